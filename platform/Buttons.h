@@ -1,0 +1,14 @@
+#pragma once
+// The standard push button with a caption.
+#include "Controls.h"
+
+class TBitBtn : public TWinControl {
+public:
+    explicit TBitBtn(TComponent* AOwner);
+    void SetCaption(const String& Value) override;
+    // Layer-internal: the widget was clicked; runs Click through the dispatch point.
+    void Clicked();
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+};

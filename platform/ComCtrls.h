@@ -1,0 +1,39 @@
+#pragma once
+// The up-down spinner attached to an edit.
+#include "Controls.h"
+
+class TEdit;
+
+class TUpDown : public TWinControl {
+public:
+    explicit TUpDown(TComponent* AOwner);
+    ~TUpDown() override;
+    // Sits against the edit's right edge and writes its position into it as decimal text.
+    TEdit* Associate() const { return FAssociate; }
+    void SetAssociate(TEdit* Value);
+    int Min() const { return FMin; }
+    void SetMin(int Value);
+    int Max() const { return FMax; }
+    void SetMax(int Value);
+    int Position() const;
+    void SetPosition(int Value);
+    int Increment() const { return FIncrement; }
+    void SetIncrement(int Value) { FIncrement = Value; }
+    bool Wrap() const { return FWrap; }
+    void SetWrap(bool Value) { FWrap = Value; }
+    bool ArrowKeys() const { return FArrowKeys; }
+    void SetArrowKeys(bool Value);
+    // One step up (+1) or down (-1) from the number the edit shows; stops at Min and Max
+    // unless Wrap.
+    void Step(int Direction);
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+    void Attach();
+    TEdit* FAssociate = nullptr;
+    int FMin = 0, FMax = 100, FPosition = 0, FIncrement = 1;
+    bool FWrap = false;
+    bool FArrowKeys = true;
+};

@@ -1,0 +1,148 @@
+#pragma once
+// Controls: the common base, windowed controls (native Qt widgets inside the layer) and
+// windowless controls (drawn by the layer onto their form's surface).
+#include <memory>
+#include <vector>
+#include "Classes.h"
+#include "Graphics.h"
+
+class TWinControl;
+class TForm;
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TWinControl* Parent() const { return FParent; }
+    virtual void SetParent(TWinControl* AParent);
+    void SetParentComponent(TComponent* Value) override;
+    // The form this control sits on, or nullptr.
+    TForm* ParentForm() const;
+
+    int Left() const { return FLeft; }
+    int Top() const { return FTop; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    TRect BoundsRect() const { return Rect(FLeft, FTop, FLeft + FWidth, FTop + FHeight); }
+
+    bool Visible() const { return FVisible; }
+    virtual void SetVisible(bool Value);
+    bool Enabled() const { return FEnabled; }
+    virtual void SetEnabled(bool Value);
+    // The control's own caption; the base stores it (a control placed on a parent without a
+    // caption shows no text unless it says otherwise).
+    const String& Caption() const { return FCaption; }
+    virtual void SetCaption(const String& Value);
+    TColor Color() const { return FColor; }
+    virtual void SetColor(TColor Value);
+    TFont& Font() { return FFont; }
+    // After the font was changed in place (Font().SetHeight(...)).
+    virtual void FontChanged();
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value);
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool Value) { FParentShowHint = Value; }
+    const String& Hint() const { return FHint; }
+    void SetHint(const String& Value) { FHint = Value; }
+
+    // The base control's own events.
+    void SetOnClick(TNotifyEvent Value) { FOnClick = std::move(Value); }
+    void SetOnMouseDown(TMouseEvent Value) { FOnMouseDown = std::move(Value); }
+    void SetOnMouseUp(TMouseEvent Value) { FOnMouseUp = std::move(Value); }
+    void SetOnMouseMove(TMouseMoveEvent Value) { FOnMouseMove = std::move(Value); }
+
+    // Redraws the control's area from the form's controls, as soon as events allow.
+    virtual void Invalidate();
+
+    // Called by the layer's mouse routing; X, Y relative to the control's top-left.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void Click();
+    // The pointer has left the control (also sent while the control holds the capture).
+    virtual void CMMouseLeave() {}
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    virtual void BoundsChanged() {}
+
+private:
+    TWinControl* FParent = nullptr;
+    int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    bool FVisible = true;
+    bool FEnabled = true;
+    String FCaption;
+    TColor FColor = clBtnFace;
+    TFont FFont;
+    bool FShowHint = false;
+    bool FParentShowHint = true;
+    String FHint;
+    TNotifyEvent FOnClick;
+    TMouseEvent FOnMouseDown;
+    TMouseEvent FOnMouseUp;
+    TMouseMoveEvent FOnMouseMove;
+};
+
+struct TNativeWidget;   // layer-internal: the Qt widget behind a windowed control
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    // Children in the order they were given this parent.
+    const std::vector<TControl*>& Controls() const { return FControls; }
+    int TabOrder() const { return FTabOrder; }
+    void SetTabOrder(int Value);
+    void SetFocus();
+    bool Focused() const;
+
+    void SetParent(TWinControl* AParent) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void SetVisible(bool Value) override;
+    void SetEnabled(bool Value) override;
+    void FontChanged() override;
+
+    // Layer-internal.
+    void InsertControl(TControl* Control);
+    void RemoveControl(TControl* Control);
+    TNativeWidget* Native() const { return FNative.get(); }
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    // Windowed controls create their widget in their constructor.
+    void SetNative(std::unique_ptr<TNativeWidget> Native);
+
+private:
+    std::vector<TControl*> FControls;
+    int FTabOrder = -1;
+    std::unique_ptr<TNativeWidget> FNative;
+};
+
+// A windowless control: painted by the layer into its form's back buffer, in creation order,
+// clipped to itself. Its Canvas, used outside a repaint, draws onto the form's surface at once
+// and that drawing reaches the screen before the next event is handled.
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* AOwner);
+    ~TGraphicControl() override;
+    TCanvas* Canvas();
+    // Called by the layer with the canvas clipped to this control.
+    virtual void Paint() {}
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+    TCanvas FCanvas;
+};

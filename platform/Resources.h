@@ -1,0 +1,17 @@
+#pragma once
+// Files embedded in the executable (pictures, icon, window descriptions), found by name.
+#include <cstddef>
+#include <span>
+#include "SysUtils.h"
+
+struct TResourceEntry {
+    const char* Name;
+    const unsigned char* Data;
+    size_t Size;
+};
+
+// Called by the generated table of each executable before main runs.
+void RegisterResources(const TResourceEntry* Entries, size_t Count);
+// Throws EDescriptionError when no resource of that name is embedded.
+std::span<const unsigned char> FindResource(const String& Name);
+bool HasResource(const String& Name);

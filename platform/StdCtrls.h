@@ -1,0 +1,41 @@
+#pragma once
+// Labels and single-line edits.
+#include "Controls.h"
+
+// A windowless label; transparent ones draw only their text; AutoSize fits it to its text.
+class TLabel : public TGraphicControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    void SetCaption(const String& Value) override;
+    void FontChanged() override;
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool Value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool Value);
+    void Paint() override;
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+    void AdjustSize();
+    bool FTransparent = false;
+    bool FAutoSize = true;
+};
+
+// A native single-line edit.
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+    String Text() const;
+    void SetText(const String& Value);
+    void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
+    // Layer-internal: the widget's text changed.
+    void Change();
+
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+    TNotifyEvent FOnChange;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// Text, numbers and failures: the conversions and exception kinds the program relies on.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// Text is UTF-8 throughout the program and the layer.
+using String = std::string;
+
+String IntToStr(int32_t Value);
+// Leading blanks, then [sign] decimal digits fitting int32, or a hex pattern of at most
+// eight digits after "$", "x", "X", "0x" or "0X" (no sign). Anything else throws EConvertError.
+int32_t StrToInt(const String& S);
+// Signed 32-bit addition that wraps on overflow, as the file number needs.
+int32_t AddWrapping(int32_t A, int32_t B);
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const String& Message) : std::runtime_error(Message) {}
+    String Message() const { return what(); }
+};
+
+class EConvertError : public Exception { using Exception::Exception; };
+class EInOutError : public Exception { using Exception::Exception; };
+class EFCreateError : public EInOutError { using EInOutError::EInOutError; };
+class EWriteError : public EInOutError { using EInOutError::EInOutError; };
+class EOutOfResources : public Exception { using Exception::Exception; };
+class EInvalidOperation : public Exception { using Exception::Exception; };
+class EInvalidGraphic : public Exception { using Exception::Exception; };
+// A window description that names something unknown: a programming error.
+class EDescriptionError : public Exception { using Exception::Exception; };
+
+// The fixed failure messages.
+EConvertError InvalidInteger(const String& Text);        // "'%s' is not a valid integer value"
+EFCreateError CannotCreateFile(const String& FileName);  // "Cannot create file %s"
+EWriteError StreamWriteError();                          // "Stream write error"
+EOutOfResources NoMoreTimers();                          // "Not enough timers available"
+EInvalidOperation NoCanvasDrawing();                     // "Canvas does not allow drawing"
+
+// The error box's text: "." appended unless the last character sorts at or before ".".
+String ErrorBoxText(const String& Message);

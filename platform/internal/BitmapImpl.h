@@ -1,0 +1,15 @@
+#pragma once
+// Layer-internal: the pixels behind a TBitmap.
+#include <QImage>
+#include <vector>
+#include "../Graphics.h"
+
+struct TBitmap::Impl {
+    // pf8bit: Indexed8; pf15bit: RGB555; pf16bit: RGB16; pf24bit: BGR888; pf32bit: RGB32.
+    QImage Image;
+    TPixelFormat Format = pf24bit;
+    std::vector<TColor> Palette;
+    TCanvas Canvas;
+};
+
+QImage::Format ImageFormatFor(TPixelFormat Format);

@@ -1,0 +1,38 @@
+#pragma once
+// Layer-internal: what a TCanvas draws on, and the raw drawing context behind an HDC.
+#include <QImage>
+#include <QRect>
+#include "../Graphics.h"
+
+struct TCanvasTarget {
+    virtual ~TCanvasTarget() = default;
+    // The image drawn on; nullptr while there is nothing to draw on.
+    virtual QImage* Image() = 0;
+    // Where the canvas's 0, 0 falls in Image.
+    virtual QPoint Origin() const { return {}; }
+    // Drawing is clipped to this rectangle of Image; a null rectangle means the whole image.
+    virtual QRect Clip() const { return {}; }
+    // After each drawing operation, with the area it touched in Image coordinates.
+    virtual void Changed(const QRect& Area) { (void)Area; }
+};
+
+struct TDrawingContext {
+    virtual ~TDrawingContext() = default;
+    // One nearest-neighbour stretch of Source (context coordinates) into DestRect of Dest,
+    // clipped to DestClip (null: all of Dest). Throws NoCanvasDrawing() when it cannot read.
+    virtual void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) = 0;
+};
+
+// Nearest-neighbour stretch between pixel buffers of the same bytes per pixel (1 to 4).
+// Both rectangles are normalised first. Source pixels outside the source buffer read as 0.
+struct TPixelBuffer {
+    uint8_t* Bits;
+    int BytesPerLine;
+    int Width, Height;
+    int BytesPerPixel;
+};
+void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelBuffer& Dest,
+                    const TRect& DestRect, const QRect& DestClip);
+// The same over two images; Source is converted to Dest's format first when they differ.
+void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest, const TRect& DestRect,
+                    const QRect& DestClip);

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the program on the current display.
+# Shots are written to the folder the program is started from.
+set -euo pipefail
+here="$(pwd)"
+cd "$(dirname "$0")/.."
+if [ -z "${DISPLAY:-}" ]; then
+  echo "No display: DISPLAY is not set. Run this from a desktop session, or start an X server" >&2
+  echo "first, e.g.: Xvfb :1 -screen 0 1920x1080x24 & DISPLAY=:1 $0" >&2
+  exit 1
+fi
+scripts/deps.sh run
+repo="$(pwd)"
+cmake -S . -B build-run -DSCREENSHOT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-run -j "$(nproc)" --target screenshot
+cd "$here"
+exec "$repo/build-run/screenshot" "$@"
