@@ -62,13 +62,19 @@ private:
     TFontCharset FCharset = DEFAULT_CHARSET;
 };
 
+// bsClear: fills draw nothing and text is drawn without its cell background.
+enum TBrushStyle { bsSolid, bsClear };
+
 class TBrush {
 public:
     TColor Color() const { return FColor; }
     void SetColor(TColor Value) { FColor = Value; }
+    TBrushStyle Style() const { return FStyle; }
+    void SetStyle(TBrushStyle Value) { FStyle = Value; }
 
 private:
     TColor FColor = clWhite;
+    TBrushStyle FStyle = bsSolid;
 };
 
 // A raw drawing context (the whole screen, from GetDC). Opaque to the program.
