@@ -1,0 +1,128 @@
+#include "Classes.h"
+
+#include <algorithm>
+
+// ---- TObject and TComponent ----------------------------------------------------------------
+
+namespace {
+const TClassInfo& ObjectClassInfo() {
+    static const TClassInfo Info{"TObject", nullptr, {}, {}};
+    return Info;
+}
+}  // namespace
+
+const TClassInfo& TObject::ClassInfo() const { return ObjectClassInfo(); }
+
+String TObject::ClassName() const { return ClassInfo().Name; }
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    // An owner destroying us has already taken us out of its list; anyone else deleting us
+    // directly leaves us there, and the owner must let go without freeing us a second time.
+    if (FOwner) RemoveComponent(this).release();
+}
+
+void TComponent::SetName(const String& Value) { FName = Value; }
+
+TComponent* TComponent::FindComponent(const String& AName) const {
+    for (const auto& Child : FComponents)
+        if (Child->Name() == AName) return Child.get();
+    return nullptr;
+}
+
+void TComponent::DestroyComponents() {
+    // Take each one out before destroying it, so its destructor finds nothing to remove and
+    // components it destroys in turn see a consistent list.
+    while (!FComponents.empty()) {
+        std::unique_ptr<TComponent> Last = std::move(FComponents.back());
+        FComponents.pop_back();
+        Last.reset();
+    }
+}
+
+void TComponent::InsertComponent(TComponent* Child) {
+    FComponents.emplace_back(Child);
+    Child->FOwner = this;
+}
+
+std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent* Child) {
+    TComponent* Owner = Child->FOwner;
+    if (!Owner) return nullptr;
+    auto& List = Owner->FComponents;
+    auto Found = std::find_if(List.begin(), List.end(), [Child](const auto& P) { return P.get() == Child; });
+    if (Found == List.end()) return nullptr;
+    std::unique_ptr<TComponent> Removed = std::move(*Found);
+    List.erase(Found);
+    return Removed;
+}
+
+const TClassInfo& TComponent::StaticClassInfo() {
+    static const TClassInfo Info = TClassBuilder<TComponent>("TComponent", &ObjectClassInfo()).Build();
+    return Info;
+}
+
+// ---- Class information and the registry ---------------------------------------------------
+
+const TPropertyInfo* TClassInfo::FindProperty(const String& PropName) const {
+    for (const TClassInfo* Class = this; Class; Class = Class->Parent)
+        for (const TPropertyInfo& Property : Class->Properties)
+            if (Property.Name == PropName) return &Property;
+    return nullptr;
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
+    for (const TClassInfo* Class = this; Class; Class = Class->Parent)
+        if (Class == &Other) return true;
+    return false;
+}
+
+namespace {
+// Function-local so registrars in any translation unit may run first.
+std::map<String, const TClassInfo*>& Registry() {
+    static std::map<String, const TClassInfo*> Classes;
+    return Classes;
+}
+}  // namespace
+
+void TClassRegistry::Register(const TClassInfo& Info) { Registry()[Info.Name] = &Info; }
+
+const TClassInfo* TClassRegistry::Find(const String& Name) {
+    auto Found = Registry().find(Name);
+    return Found == Registry().end() ? nullptr : Found->second;
+}
+
+// ---- Handlers -----------------------------------------------------------------------------
+
+const TNotifyEvent* THandlerTable::FindNotify(const String& Name) const {
+    auto Found = FNotify.find(Name);
+    return Found == FNotify.end() ? nullptr : &Found->second;
+}
+
+const TMouseEvent* THandlerTable::FindMouse(const String& Name) const {
+    auto Found = FMouse.find(Name);
+    return Found == FMouse.end() ? nullptr : &Found->second;
+}
+
+// ---- The description reader (scaffold) ---------------------------------------------------
+
+TDescriptionReader::TDescriptionReader(TComponent* Root, const THandlerTable& Handlers, const String& SourceName)
+    : FRoot(Root), FHandlers(Handlers), FSource(SourceName) {}
+
+void TDescriptionReader::Read(const String& Text) { (void)Text; throw Exception("not implemented yet"); }
+
+void TDescriptionReader::Fail(const TPropertyValue& Value, const String& What) const {
+    throw EDescriptionError(What + " at " + FSource + ":" + std::to_string(Value.Line));
+}
+TNotifyEvent TDescriptionReader::Notify(const TPropertyValue&) const { throw Exception("not implemented yet"); }
+TMouseEvent TDescriptionReader::Mouse(const TPropertyValue&) const { throw Exception("not implemented yet"); }
+void TDescriptionReader::Reference(const TPropertyValue&, std::function<void(TComponent*)>) {
+    throw Exception("not implemented yet");
+}
+bool TDescriptionReader::BoolValue(const TPropertyValue&) const { throw Exception("not implemented yet"); }
+int TDescriptionReader::IntValue(const TPropertyValue&) const { throw Exception("not implemented yet"); }
+const String& TDescriptionReader::TextValue(const TPropertyValue&) const { throw Exception("not implemented yet"); }
+const String& TDescriptionReader::IdentValue(const TPropertyValue&) const { throw Exception("not implemented yet"); }
