@@ -1,1 +1,172 @@
 // The flat button.
+#include "ButtonComps.h"
+
+namespace {
+
+constexpr TColor DefaultFaceColor = 10840372;    // RGB(52, 105, 165)
+constexpr TColor DefaultRaiseColor = 14131850;   // RGB(138, 162, 215)
+
+// A colour written either as a number or as a colour identifier (clWhite).
+void SetColorProperty(TAOLButton* Button, void (TAOLButton::*Setter)(TColor), const TPropertyValue& Value,
+                      TDescriptionReader& Reader) {
+    if (Value.Kind == TPropertyValue::Identifier) {
+        TColor Color = 0;
+        if (!IdentToColor(Value.Str, Color)) Reader.Fail(Value, "unknown colour " + Value.Str);
+        (Button->*Setter)(Color);
+        return;
+    }
+    (Button->*Setter)(Reader.IntValue(Value));
+}
+
+TPropertySetter ColorSetter(void (TAOLButton::*Setter)(TColor)) {
+    return [Setter](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {
+        SetColorProperty(static_cast<TAOLButton*>(Instance), Setter, Value, Reader);
+    };
+}
+
+// A base property written in the button's place in the table, set the way the base sets it.
+TPropertySetter InheritedSetter(const char* Name) {
+    return [Name](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {
+        const TPropertyInfo* Base = TGraphicControl::StaticClassInfo().FindProperty(Name);
+        if (!Base) Reader.Fail(Value, String("unknown property ") + Name);
+        Base->Set(Instance, Value, Reader);
+    };
+}
+
+}  // namespace
+
+TAOLButton::TAOLButton(TComponent* AOwner)
+    : TGraphicControl(AOwner), FColor(DefaultFaceColor), FRaiseColor(DefaultRaiseColor), FEnabled(true) {
+    SetWidth(89);
+    SetHeight(23);
+    Canvas()->Brush().SetColor(clBlack);
+    Font().SetName("Arial");
+    Font().SetColor(clWhite);
+    Font().SetSize(8);
+    Font().SetBold(true);
+    SetShowHint(true);
+}
+
+void TAOLButton::SetParent(TWinControl* AParent) {
+    TGraphicControl::SetParent(AParent);
+    // Only stored: the button is drawn when its parent paints or a drawing writer runs.
+    if (AParent) FCaption = Name();
+}
+
+void TAOLButton::SetCaption(const String& Value) {
+    FCaption = Value;
+    Paint();
+}
+
+void TAOLButton::SetColor(TColor Value) {
+    FColor = Value;
+    Paint();
+}
+
+void TAOLButton::SetRaiseColor(TColor Value) {
+    FRaiseColor = Value;
+    Paint();
+}
+
+void TAOLButton::SetEnabled(bool Value) {
+    FEnabled = Value;
+}
+
+// The raised look.
+void TAOLButton::Paint() {
+    TGraphicControl::Paint();
+    TCanvas& C = *Canvas();
+    C.Font().Assign(Font());
+    const int W = Width();
+    const int H = Height();
+
+    C.Brush().SetColor(FColor);
+    C.FillRect(Rect(1, 1, W - 1, H - 1));
+
+    C.Brush().SetColor(FRaiseColor);
+    C.FillRect(Rect(1, 1, 3, H - 1));
+    C.FillRect(Rect(1, 1, W - 1, 3));
+
+    // Written corner-swapped; the canvas normalises them to the two columns and rows just
+    // inside the frame.
+    C.Brush().SetColor(clBlack);
+    C.FillRect(Rect(W - 1, 1, W - 3, H - 1));
+    C.FillRect(Rect(W - 1, H - 1, 1, H - 3));
+
+    const int TextW = C.TextWidth(FCaption);
+    const int TextH = C.TextHeight(FCaption);
+    C.Brush().SetColor(FColor);
+    C.Font().SetColor(Font().Color());
+    C.TextOut(W / 2 - TextW / 2, H / 2 - TextH / 2, FCaption);
+
+    C.Brush().SetColor(clBlack);
+    C.FrameRect(Rect(0, 0, W, H));
+}
+
+// Keeps the canvas font the last raised drawing left, as the caption was measured in it.
+void TAOLButton::DrawPressed(int TextW, int TextH) {
+    TCanvas& C = *Canvas();
+    const int W = Width();
+    const int H = Height();
+
+    C.Brush().SetColor(FColor);
+    C.FillRect(Rect(1, 1, W - 1, H - 1));
+
+    C.Brush().SetColor(clBlack);
+    C.FillRect(Rect(1, 1, W - 1, 2));
+
+    C.Brush().SetColor(FColor);
+    C.TextOut(W / 2 - TextW / 2 + 2, H / 2 - TextH / 2 + 2, FCaption);
+
+    C.Brush().SetColor(clBlack);
+    C.FrameRect(Rect(0, 0, W, H));
+}
+
+void TAOLButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    const int TextW = Canvas()->TextWidth(FCaption);
+    const int TextH = Canvas()->TextHeight(FCaption);
+    if (Button != mbLeft || !FEnabled) return;
+    if (FOnMouseDown) FOnMouseDown(this, Button, Shift, X, Y);
+    DrawPressed(TextW, TextH);
+}
+
+void TAOLButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+    if (Button != mbLeft || !FEnabled) return;
+    if (FOnMouseUp) FOnMouseUp(this, Button, Shift, X, Y);
+    // Deliberately 0 < X <= W, not the usual 0 <= X < W: a release on the left column or
+    // top row is not redrawn here.
+    if (X > 0 && X <= Width() && Y > 0 && Y <= Height()) Paint();
+}
+
+void TAOLButton::CMMouseLeave() {
+    Paint();
+}
+
+void TAOLButton::Click() {
+    TGraphicControl::Click();
+    Paint();
+    if (FEnabled && FOnClick) FOnClick(this);
+}
+
+const TClassInfo& TAOLButton::StaticClassInfo() {
+    // Font.Name and the other font properties come from TControl's registration.
+    static const TClassInfo Info =
+        TClassBuilder<TAOLButton>("TAOLButton", &TGraphicControl::StaticClassInfo())
+            .Str("Caption", &TAOLButton::SetCaption)
+            .Property("Color", ColorSetter(&TAOLButton::SetColor))
+            .Property("RaiseColor", ColorSetter(&TAOLButton::SetRaiseColor))
+            .Bool("Enabled", &TAOLButton::SetEnabled)
+            .Mouse("OnMouseDown", &TAOLButton::SetOnMouseDown)
+            .Mouse("OnMouseUp", &TAOLButton::SetOnMouseUp)
+            .Notify("OnMouseLeave", &TAOLButton::SetOnMouseLeave)
+            .Notify("OnClick", &TAOLButton::SetOnClick)
+            .Bool("ShowHint", &TControl::SetShowHint)
+            .Bool("ParentShowHint", &TControl::SetParentShowHint)
+            .Property("OnMouseMove", InheritedSetter("OnMouseMove"))
+            .Build();
+    return Info;
+}
+
+static TClassRegistrar AOLButtonRegistrar(TAOLButton::StaticClassInfo());
