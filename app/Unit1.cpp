@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "Unit2.h"
 #include "WinApi.h"
 
 TForm1* Form1 = nullptr;
@@ -37,6 +38,7 @@ void TForm1::DefineHandlers(THandlerTable& Handlers) {
     Handlers.Add("N2Click", this, &TForm1::N2Click);
     Handlers.Add("N3Click", this, &TForm1::N3Click);
     Handlers.Add("N4Click", this, &TForm1::N4Click);
+    Handlers.Add("N5Click", this, &TForm1::N5Click);
 }
 
 void TForm1::BindFields() {
@@ -54,6 +56,7 @@ void TForm1::BindFields() {
     BindField(this, "N2", N2);
     BindField(this, "N3", N3);
     BindField(this, "N4", N4);
+    BindField(this, "N5", N5);
     BindField(this, "Timer1", Timer1);
 }
 
@@ -88,4 +91,9 @@ void TForm1::N3Click(TObject* Sender) {
 void TForm1::N4Click(TObject* Sender) {
     (void)Sender;
     Close();
+}
+
+void TForm1::N5Click(TObject* Sender) {
+    (void)Sender;
+    Form2->Show();
 }

@@ -26,6 +26,7 @@ public:
     TMenuItem* N2 = nullptr;
     TMenuItem* N3 = nullptr;
     TMenuItem* N4 = nullptr;
+    TMenuItem* N5 = nullptr;
     TTimer* Timer1 = nullptr;
 
     // The shot: screen into Image1, counter up, file written.
@@ -35,6 +36,8 @@ public:
     void N3Click(TObject* Sender);
     // Exit.
     void N4Click(TObject* Sender);
+    // Shows the settings window without blocking this one.
+    void N5Click(TObject* Sender);
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }

@@ -1,12 +1,14 @@
 // Start-up: the title, the main window, then the event loop until the main window closes.
 #include "Forms.h"
 #include "Unit1.h"
+#include "Unit2.h"
 
 int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
     Application->SetTitle("Скриншот");
     Application->CreateForm(Form1);
-    // The settings window is created here.
+    // The settings window exists from here on, hidden until "Настройка".
+    Application->CreateForm(Form2);
     Application->Run();
     return 0;
 }
