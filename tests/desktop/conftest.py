@@ -1,0 +1,30 @@
+import os
+from pathlib import Path
+
+import pytest
+
+from harness import XServer
+
+
+@pytest.fixture
+def xserver():
+    with XServer() as server:
+        yield server
+
+
+def _path_from_env(name, what):
+    value = os.environ.get(name)
+    if not value:
+        pytest.fail(f"{name} is not set: it should name {what} (ctest sets it)")
+    return Path(value)
+
+
+@pytest.fixture
+def screenshot_bin():
+    return _path_from_env("SCREENSHOT_BIN", "the built program")
+
+
+@pytest.fixture
+def build_dir():
+    """The build tree; the small desktop programs are build_dir/tests/<name>."""
+    return _path_from_env("SCREENSHOT_BUILD", "the build directory")
