@@ -71,6 +71,7 @@ struct TPropertyValue {
     String Str;                      // Text, Identifier, Resource name
     std::vector<String> Items;       // Set
     int Line = 0;
+    String Property;                 // the property it was written for, for messages
 };
 
 class THandlerTable;

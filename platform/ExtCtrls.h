@@ -53,6 +53,9 @@ protected:
     void Loaded() override;
 
 private:
+    // Made by the description reader: the system timer is not started before Loaded().
+    struct TReading {};
+    TTimer(TComponent* AOwner, TReading);
     void UpdateTimer();
     bool FEnabled = true;
     int FInterval = 1000;
