@@ -1,59 +1,260 @@
 #include "Graphics.h"
 
-#include "internal/BitmapImpl.h"
+#include <QPainter>
+#include <QFontMetrics>
+#include <array>
+#include <cmath>
+#include <utility>
+
 #include "internal/CanvasTarget.h"
+#include "internal/FontMatch.h"
 
 namespace {
-[[noreturn]] void NotYet() { throw Exception("not implemented yet"); }
+constexpr TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
+
+// System colours by their index (the low byte of the cl* value): a classic light scheme.
+constexpr std::array<TColor, 31> SystemColors = {
+    RGB(212, 208, 200),  // 0 scroll bar
+    RGB(58, 110, 165),   // 1 desktop background
+    RGB(10, 36, 106),    // 2 active caption: navy
+    RGB(128, 128, 128),  // 3 inactive caption
+    RGB(212, 208, 200),  // 4 menu
+    RGB(255, 255, 255),  // 5 window
+    RGB(0, 0, 0),        // 6 window frame
+    RGB(0, 0, 0),        // 7 menu text
+    RGB(0, 0, 0),        // 8 window text
+    RGB(255, 255, 255),  // 9 caption text
+    RGB(212, 208, 200),  // 10 active border
+    RGB(212, 208, 200),  // 11 inactive border
+    RGB(128, 128, 128),  // 12 application workspace
+    RGB(10, 36, 106),    // 13 highlight
+    RGB(255, 255, 255),  // 14 highlight text
+    RGB(240, 240, 240),  // 15 button face
+    RGB(128, 128, 128),  // 16 button shadow
+    RGB(128, 128, 128),  // 17 grey text
+    RGB(0, 0, 0),        // 18 button text
+    RGB(212, 208, 200),  // 19 inactive caption text
+    RGB(255, 255, 255),  // 20 button highlight
+    RGB(64, 64, 64),     // 21 3D dark shadow
+    RGB(212, 208, 200),  // 22 3D light
+    RGB(0, 0, 0),        // 23 info text
+    RGB(255, 255, 225),  // 24 info background
+    RGB(181, 181, 181),  // 25 (unused slot)
+    RGB(0, 0, 128),      // 26 hot light
+    RGB(185, 209, 234),  // 27 gradient of the active caption: light blue
+    RGB(215, 228, 242),  // 28 gradient of the inactive caption
+    RGB(49, 106, 197),   // 29 menu highlight
+    RGB(212, 208, 200),  // 30 menu bar
+};
+
+constexpr TColor SystemColor(int Index) { return TColor(0x80000000u | unsigned(Index)); }
+
+struct TColorName {
+    const char* Name;
+    TColor Color;
+};
+
+constexpr TColorName ColorNames[] = {
+    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
+    {"clLtGray", 0xC0C0C0}, {"clDkGray", 0x808080}, {"clMoneyGreen", 0xC0DCC0},
+    {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
+    {"clScrollBar", SystemColor(0)}, {"clBackground", SystemColor(1)},
+    {"clActiveCaption", SystemColor(2)}, {"clInactiveCaption", SystemColor(3)},
+    {"clMenu", SystemColor(4)}, {"clWindow", SystemColor(5)}, {"clWindowFrame", SystemColor(6)},
+    {"clMenuText", SystemColor(7)}, {"clWindowText", SystemColor(8)},
+    {"clCaptionText", SystemColor(9)}, {"clActiveBorder", SystemColor(10)},
+    {"clInactiveBorder", SystemColor(11)}, {"clAppWorkSpace", SystemColor(12)},
+    {"clHighlight", SystemColor(13)}, {"clHighlightText", SystemColor(14)},
+    {"clBtnFace", SystemColor(15)}, {"clBtnShadow", SystemColor(16)}, {"clGrayText", SystemColor(17)},
+    {"clBtnText", SystemColor(18)}, {"clInactiveCaptionText", SystemColor(19)},
+    {"clBtnHighlight", SystemColor(20)}, {"cl3DDkShadow", SystemColor(21)},
+    {"cl3DLight", SystemColor(22)}, {"clInfoText", SystemColor(23)}, {"clInfoBk", SystemColor(24)},
+    {"clHotLight", SystemColor(26)}, {"clGradientActiveCaption", SystemColor(27)},
+    {"clGradientInactiveCaption", SystemColor(28)}, {"clMenuHighlight", SystemColor(29)},
+    {"clMenuBar", SystemColor(30)},
+};
+
+QColor ToQColor(TColor Color) {
+    const TColor Rgb = ColorToRGB(Color);
+    return QColor(Rgb & 0xFF, (Rgb >> 8) & 0xFF, (Rgb >> 16) & 0xFF);
+}
+
+QRect ToQRect(const TRect& R) {
+    const TRect N = R.Normalized();
+    return QRect(N.Left, N.Top, N.Width(), N.Height());
+}
+
+// CLR_INVALID: what a pixel read outside the surface gives.
+constexpr TColor InvalidColor = -1;
 }  // namespace
 
-TColor ColorToRGB(TColor Color) { return Color; }
-bool IdentToColor(const String&, TColor&) { NotYet(); }
-TRect TRect::Normalized() const { NotYet(); }
-int TFont::Size() const { NotYet(); }
-void TFont::SetSize(int) { NotYet(); }
+TColor ColorToRGB(TColor Color) {
+    if (Color >= 0) return Color & 0xFFFFFF;
+    const unsigned Index = unsigned(Color) & 0xFF;
+    return Index < SystemColors.size() ? SystemColors[Index] : clBlack;
+}
+
+bool IdentToColor(const String& Ident, TColor& Color) {
+    for (const TColorName& Entry : ColorNames) {
+        if (Ident == Entry.Name) {
+            Color = Entry.Color;
+            return true;
+        }
+    }
+    return false;
+}
+
+TRect TRect::Normalized() const {
+    TRect N = *this;
+    if (N.Right < N.Left) std::swap(N.Left, N.Right);
+    if (N.Bottom < N.Top) std::swap(N.Top, N.Bottom);
+    return N;
+}
+
+int TFont::Size() const { return int(std::lround(FHeight * 72.0 / 96.0)); }
+void TFont::SetSize(int Points) { FHeight = int(std::lround(Points * 96.0 / 72.0)); }
+
+namespace {
+// The image a canvas draws on; a canvas with nothing behind it cannot draw.
+QImage& TargetImage(const TCanvas& Canvas) {
+    QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
+    if (!Image || Image->isNull()) throw NoCanvasDrawing();
+    return *Image;
+}
+
+// QPainter cannot paint on palette images; copies into them go through StretchNearest.
+QImage& PaintableImage(const TCanvas& Canvas) {
+    QImage& Image = TargetImage(Canvas);
+    if (Image.format() == QImage::Format_Indexed8) throw EInvalidGraphic("Cannot draw on an 8-bit bitmap");
+    return Image;
+}
+
+void PreparePainter(QPainter& Painter, const TCanvasTarget& Target) {
+    if (!Target.Clip().isNull()) Painter.setClipRect(Target.Clip());
+    Painter.translate(Target.Origin());
+    Painter.setRenderHint(QPainter::Antialiasing, false);
+    Painter.setRenderHint(QPainter::TextAntialiasing, false);
+}
+
+// Canvas rectangle -> the part of the image it can touch.
+QRect ImageArea(const TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect) {
+    QRect Area = CanvasRect.translated(Target.Origin()) & Image.rect();
+    if (!Target.Clip().isNull()) Area &= Target.Clip();
+    return Area;
+}
+
+void ReportChange(TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect) {
+    const QRect Area = ImageArea(Target, Image, CanvasRect);
+    if (!Area.isEmpty()) Target.Changed(Area);
+}
+
+QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
+
+QFontMetrics MetricsFor(const TCanvas& Canvas, const QFont& Font) {
+    QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
+    if (Image && !Image->isNull()) return QFontMetrics(Font, Image);
+    return QFontMetrics(Font);
+}
+}  // namespace
 
 TCanvas::TCanvas() = default;
 TCanvas::~TCanvas() = default;
+
 void TCanvas::SetHandle(HDC Value) { FHandle = Value; }
-void TCanvas::FillRect(const TRect&) { NotYet(); }
-void TCanvas::FrameRect(const TRect&) { NotYet(); }
-void TCanvas::TextOut(int, int, const String&) { NotYet(); }
-int TCanvas::TextWidth(const String&) { NotYet(); }
-int TCanvas::TextHeight(const String&) { NotYet(); }
-void TCanvas::CopyRect(const TRect&, TCanvas&, const TRect&) { NotYet(); }
-TColor TCanvas::Pixel(int, int) { NotYet(); }
+
 void TCanvas::SetTarget(std::unique_ptr<TCanvasTarget> Target) { FTarget = std::move(Target); }
 
-QImage::Format ImageFormatFor(TPixelFormat) { NotYet(); }
-TBitmap::TBitmap() : FImpl(std::make_unique<Impl>()) {}
-TBitmap::~TBitmap() = default;
-int TBitmap::Width() const { NotYet(); }
-int TBitmap::Height() const { NotYet(); }
-void TBitmap::SetSize(int, int) { NotYet(); }
-TPixelFormat TBitmap::PixelFormat() const { NotYet(); }
-void TBitmap::SetPixelFormat(TPixelFormat) { NotYet(); }
-void TBitmap::SetPalette(const std::vector<TColor>&) { NotYet(); }
-const std::vector<TColor>& TBitmap::Palette() const { NotYet(); }
-uint8_t* TBitmap::ScanLine(int) { NotYet(); }
-int TBitmap::BytesPerLine() const { NotYet(); }
-TCanvas* TBitmap::Canvas() { NotYet(); }
-void TBitmap::Draw(TCanvas&, int, int) { NotYet(); }
-void TBitmap::SaveToFile(const String&) { NotYet(); }
+void TCanvas::FillRect(const TRect& R) {
+    QImage& Image = PaintableImage(*this);
+    if (FBrush.Style() == bsClear) return;
+    const QRect Area = ToQRect(R);
+    {
+        QPainter Painter(&Image);
+        PreparePainter(Painter, *FTarget);
+        Painter.fillRect(Area, ToQColor(FBrush.Color()));
+    }
+    ReportChange(*FTarget, Image, Area);
+}
 
-TJPEGImage::TJPEGImage() = default;
-TJPEGImage::~TJPEGImage() = default;
-void TJPEGImage::LoadFromMemory(std::span<const unsigned char>) { NotYet(); }
-int TJPEGImage::Width() const { NotYet(); }
-int TJPEGImage::Height() const { NotYet(); }
-void TJPEGImage::Draw(TCanvas&, int, int) { NotYet(); }
-TColor TJPEGImage::Pixel(int, int) const { NotYet(); }
+// Like the GDI call: the outermost row and column of R on each side, in the brush colour.
+void TCanvas::FrameRect(const TRect& R) {
+    QImage& Image = PaintableImage(*this);
+    if (FBrush.Style() == bsClear) return;
+    const QRect Area = ToQRect(R);
+    if (Area.isEmpty()) return;
+    {
+        QPainter Painter(&Image);
+        PreparePainter(Painter, *FTarget);
+        const QColor Color = ToQColor(FBrush.Color());
+        const int W = Area.width(), H = Area.height();
+        Painter.fillRect(QRect(Area.left(), Area.top(), W, 1), Color);
+        Painter.fillRect(QRect(Area.left(), Area.top() + H - 1, W, 1), Color);
+        Painter.fillRect(QRect(Area.left(), Area.top(), 1, H), Color);
+        Painter.fillRect(QRect(Area.left() + W - 1, Area.top(), 1, H), Color);
+    }
+    ReportChange(*FTarget, Image, Area);
+}
 
-TPicture::TPicture() = default;
-TPicture::~TPicture() = default;
-void TPicture::SetGraphic(std::unique_ptr<TGraphic> Value) { FGraphic = std::move(Value); }
-TBitmap* TPicture::Bitmap() { NotYet(); }
-void TPicture::LoadFromResource(const String&) { NotYet(); }
-void TPicture::SaveToFile(const String&) { NotYet(); }
+void TCanvas::TextOut(int X, int Y, const String& Text) {
+    QImage& Image = PaintableImage(*this);
+    const QFont Font = FontFor(FFont);
+    const QFontMetrics Metrics(Font, &Image);
+    const QString Str = ToQString(Text);
+    const QRect Cell(X, Y, Metrics.horizontalAdvance(Str), Metrics.height());
+    {
+        QPainter Painter(&Image);
+        PreparePainter(Painter, *FTarget);
+        if (FBrush.Style() != bsClear) Painter.fillRect(Cell, ToQColor(FBrush.Color()));
+        Painter.setFont(Font);
+        Painter.setPen(ToQColor(FFont.Color()));
+        Painter.drawText(QPoint(X, Y + Metrics.ascent()), Str);
+    }
+    ReportChange(*FTarget, Image, Cell);
+}
 
-std::vector<uint8_t> EncodeBmp(TBitmap&) { NotYet(); }
+int TCanvas::TextWidth(const String& Text) {
+    const QFont Font = FontFor(FFont);
+    return MetricsFor(*this, Font).horizontalAdvance(ToQString(Text));
+}
+
+int TCanvas::TextHeight(const String& Text) {
+    (void)Text;   // one line: the font's height, whatever the letters
+    const QFont Font = FontFor(FFont);
+    return MetricsFor(*this, Font).height();
+}
+
+void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) {
+    QImage& Image = TargetImage(*this);
+    const TRect DestN = Dest.Normalized();
+    const QPoint Origin = FTarget->Origin();
+    const TRect DestInImage = Rect(DestN.Left + Origin.x(), DestN.Top + Origin.y(), DestN.Right + Origin.x(),
+                                   DestN.Bottom + Origin.y());
+    if (Source.Handle()) {
+        Source.Handle()->StretchTo(Image, DestInImage, FTarget->Clip(), SourceRect);
+    } else {
+        QImage& From = TargetImage(Source);
+        const QPoint SourceOrigin = Source.Target()->Origin();
+        const TRect S = SourceRect.Normalized();
+        const TRect SourceInImage = Rect(S.Left + SourceOrigin.x(), S.Top + SourceOrigin.y(),
+                                         S.Right + SourceOrigin.x(), S.Bottom + SourceOrigin.y());
+        // A copy within one image must not read what it has already written.
+        if (&From == &Image) {
+            const QImage Snapshot = From.copy();
+            StretchNearest(Snapshot, SourceInImage, Image, DestInImage, FTarget->Clip());
+        } else {
+            StretchNearest(From, SourceInImage, Image, DestInImage, FTarget->Clip());
+        }
+    }
+    ReportChange(*FTarget, Image, ToQRect(DestN));
+}
+
+TColor TCanvas::Pixel(int X, int Y) {
+    const QImage& Image = TargetImage(*this);
+    const QPoint At = QPoint(X, Y) + FTarget->Origin();
+    if (!Image.rect().contains(At)) return InvalidColor;
+    const QRgb Rgb = Image.pixel(At);
+    return RGB(qRed(Rgb), qGreen(Rgb), qBlue(Rgb));
+}
