@@ -1,0 +1,200 @@
+"""The program's main window as a person works it: the menu "Файл", the two fields, the error
+box. Positions come from the window's geometry on screen; the client area (below the menu
+bar) is 170x230 and the fields sit where the window's description puts them.
+"""
+import struct
+import subprocess
+import time
+from pathlib import Path
+
+from PIL import Image, ImageChops
+
+TITLE = "Скриншот"
+CLIENT_SIZE = (170, 230)
+NAME_FIELD = (11, 32, 145, 21)      # left, top, width, height in the client area
+FORMAT_FIELD = (11, 88, 145, 21)
+START, STOP, EXIT = 0, 1, 2         # items of the "Файл" menu, top to bottom
+FILE_MENU_ITEMS = 3
+PERIOD = 2.0                        # seconds between the ticks of a series
+
+
+def wait_until(condition, timeout, step=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(step)
+
+
+def files_in(folder):
+    """Every file below folder, as paths relative to it, sorted."""
+    folder = Path(folder)
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
+
+
+def bmp_bit_count(path):
+    """The bits per pixel in a BMP file's info header."""
+    header = Path(path).read_bytes()[:54]
+    assert header[:2] == b"BM", f"{path} is not a BMP file"
+    return struct.unpack_from("<H", header, 28)[0]
+
+
+class MainWindow:
+    def __init__(self, xserver, app):
+        self.x = xserver
+        self.app = app
+        self.wid = xserver.wait_window(TITLE)
+        # The window manager may still be placing it: wait until it holds still.
+        self._last = None
+        wait_until(self._settled, 10, step=0.1, what="the main window to settle")
+
+    @classmethod
+    def start(cls, xserver, binary, cwd):
+        return cls(xserver, xserver.start([binary], cwd))
+
+    def _settled(self):
+        geometry = self.geometry()
+        settled = geometry == self._last and geometry[3] > CLIENT_SIZE[1]
+        self._last = geometry
+        return settled
+
+    def geometry(self):
+        """The top-level window (menu bar and client area): x, y, width, height."""
+        return self.x.window_geometry(self.wid)
+
+    def menu_bar_height(self):
+        return self.geometry()[3] - CLIENT_SIZE[1]
+
+    def client_origin(self):
+        x, y, _, _ = self.geometry()
+        return x, y + self.menu_bar_height()
+
+    def client_picture(self):
+        left, top = self.client_origin()
+        return self.x.screenshot().crop((left, top, left + CLIENT_SIZE[0], top + CLIENT_SIZE[1]))
+
+    # --- the menu ---
+
+    def choose(self, item):
+        """Clicks "Файл" on the menu bar, then the item-th entry of its submenu."""
+        x, y, _, _ = self.geometry()
+        before = set(self._visible_windows())
+        self.x.click(x + 18, y + self.menu_bar_height() // 2)
+        popup = wait_until(lambda: self._new_window(before), 5, what="the Файл menu to open")
+        px, py, pw, ph = self.x.window_geometry(popup)
+        self.x.click(px + pw // 2, py + ph * (2 * item + 1) // (2 * FILE_MENU_ITEMS))
+        wait_until(lambda: popup not in self._visible_windows(), 5, what="the menu to close")
+
+    def _visible_windows(self):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
+                                env=self.x.env, capture_output=True, text=True, timeout=30)
+        return [int(w) for w in result.stdout.split()]
+
+    def _new_window(self, before):
+        for wid in self._visible_windows():
+            if wid not in before and wid != self.wid:
+                return wid
+        return None
+
+    # --- the fields ---
+
+    def set_field(self, field, text):
+        """Replaces the text of a field as a person would: click, select all, type."""
+        left, top = self.client_origin()
+        fx, fy, fw, fh = field
+        self.x.click(left + fx + fw // 2, top + fy + fh // 2)
+        self.x.key("ctrl+a")
+        self.x.key("BackSpace")
+        if text:
+            self.x.type_text(text)
+
+    def set_name(self, text):
+        self.set_field(NAME_FIELD, text)
+
+    def set_format(self, text):
+        self.set_field(FORMAT_FIELD, text)
+
+    # --- the error box ---
+
+    def wait_error_box(self, timeout=6):
+        """The error box: a second visible window of the program titled like it."""
+        def find():
+            for wid in self._visible_windows():
+                if wid != self.wid and self.window_name(wid) == TITLE:
+                    return wid
+            return None
+        return wait_until(find, timeout, what="the error box")
+
+    def error_box_open(self):
+        return any(w != self.wid and self.window_name(w) == TITLE for w in self._visible_windows())
+
+    def window_name(self, wid):
+        result = subprocess.run(["xdotool", "getwindowname", str(wid)], env=self.x.env,
+                                capture_output=True, text=True, timeout=30)
+        return result.stdout.rstrip("\n")
+
+    def window_picture(self, wid):
+        x, y, w, h = self.x.window_geometry(wid)
+        return self.x.screenshot().crop((x, y, x + w, y + h))
+
+    def dismiss(self, wid):
+        """Presses the box's OK button with the keyboard and waits for the box to go."""
+        self.x.xdotool("windowactivate", "--sync", str(wid))
+        self.x.key("Return")
+        wait_until(lambda: wid not in self._visible_windows(), 5, what="the error box to close")
+
+
+def same_as_reference_box(xserver, build_dir, box_picture, caption, text):
+    """Whether box_picture shows the same as a plain toolkit error box with that caption and
+    text (drawn by tests/desktop/apps/reference_error_box on the same display)."""
+    reference = xserver.start([Path(build_dir) / "tests" / "reference_error_box", caption, text], "/")
+    try:
+        out = wait_until(lambda: _pid_window(xserver, reference.pid), 10, what="the reference box")
+        time.sleep(0.3)
+        x, y, w, h = xserver.window_geometry(out)
+        picture = xserver.screenshot().crop((x, y, x + w, y + h))
+    finally:
+        reference.terminate()
+    return picture.size == box_picture.size and ImageChops.difference(picture, box_picture).getbbox() is None
+
+
+def _pid_window(xserver, pid):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=xserver.env,
+                            capture_output=True, text=True, timeout=30)
+    words = result.stdout.split()
+    return int(words[0]) if words else None
+
+
+def nearest_stretch_matches(capture, screen, region, size=(1200, 900)):
+    """Checks that every pixel of capture inside region (capture coordinates) is the screen's
+    pixel at the nearest-neighbour source position. The sampling convention (cell corner or
+    cell centre) is free, so either neighbour along each axis is accepted. Returns the list
+    of mismatching positions (empty when all match)."""
+    sw, sh = screen.size
+    dw, dh = size
+    cap = capture.load()
+    src = screen.load()
+    bad = []
+    left, top, right, bottom = region
+    for dy in range(top, bottom):
+        ys = {min(sh - 1, dy * sh // dh), min(sh - 1, (2 * dy + 1) * sh // (2 * dh))}
+        for dx in range(left, right):
+            xs = {min(sw - 1, dx * sw // dw), min(sw - 1, (2 * dx + 1) * sw // (2 * dw))}
+            if not any(cap[dx, dy] == src[sx, sy] for sx in xs for sy in ys):
+                bad.append((dx, dy))
+    return bad
+
+
+def random_blocks(width, height, block, seed=7):
+    """A picture of random colour blocks: any shift, flip, crop or channel swap shows."""
+    import random
+    rng = random.Random(seed)
+    picture = Image.new("RGB", (width, height))
+    for top in range(0, height, block):
+        for left in range(0, width, block):
+            colour = (rng.randrange(256), rng.randrange(256), rng.randrange(256))
+            picture.paste(colour, (left, top, left + block, top + block))
+    return picture
