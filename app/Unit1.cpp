@@ -48,6 +48,7 @@ void TForm1::BindFields() {
     BindField(this, "Label2", Label2);
     BindField(this, "Label3", Label3);
     BindField(this, "Label4", Label4);
+    BindField(this, "AOLButton1", AOLButton1);
     BindField(this, "Edit1", Edit1);
     BindField(this, "Edit2", Edit2);
     BindField(this, "BitBtn1", BitBtn1);

@@ -2,6 +2,7 @@
 // The main window: the fields that name the files, the shot counter, the menu and the
 // multi-shot timer. The shot itself is BitBtn1Click.
 #include "Buttons.h"
+#include "ButtonComps.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Menus.h"
@@ -18,6 +19,7 @@ public:
     TLabel* Label2 = nullptr;
     TLabel* Label3 = nullptr;
     TLabel* Label4 = nullptr;
+    TAOLButton* AOLButton1 = nullptr;
     TEdit* Edit1 = nullptr;
     TEdit* Edit2 = nullptr;
     TBitBtn* BitBtn1 = nullptr;
