@@ -1,17 +1,115 @@
-// The screen: Screen, GetDC(0)/ReleaseDC.
+// The primary display (Screen) and the whole-screen drawing context (GetDC(0)).
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "Forms.h"
 #include "WinApi.h"
+#include "internal/ScreenSource.h"
+#include "internal/ScreenStretch.h"
 
 namespace {
-TScreen TheScreen;
+// Contexts alive now, and the primary monitor the first of them saw: while a context is
+// held, Screen answers with the rectangle that context reads from.
+struct TOpenContexts {
+    int Count = 0;
+    QRect Monitor;
+};
+
+TOpenContexts& OpenContexts() {
+    static TOpenContexts Open;
+    return Open;
 }
 
-TScreen* Screen = &TheScreen;
+QRect PrimaryDisplay() {
+    TScreenSource& Source = TScreenSource::Instance();
+    if (OpenContexts().Count > 0) return OpenContexts().Monitor;
+    if (Source.Connected()) return Source.PrimaryMonitor();
+    const QScreen* Primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
+    return Primary ? Primary->geometry() : QRect();
+}
 
-int TScreen::Width() const { throw Exception("not implemented yet"); }
-int TScreen::Height() const { throw Exception("not implemented yet"); }
-TPixelFormat TScreen::PixelFormat() const { throw Exception("not implemented yet"); }
-std::vector<TColor> TScreen::Palette() const { throw Exception("not implemented yet"); }
+TPixelBuffer BufferOf(QImage& Image) {
+    return {Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), Image.depth() / 8};
+}
 
-HDC GetDC(int) { throw Exception("not implemented yet"); }
-int ReleaseDC(int, HDC) { throw Exception("not implemented yet"); }
+TRect Moved(const TRect& R, const QPoint& By) {
+    return Rect(R.Left + By.x(), R.Top + By.y(), R.Right + By.x(), R.Bottom + By.y());
+}
+
+class TScreenContext : public TDrawingContext {
+public:
+    explicit TScreenContext(const QRect& Monitor) : FOrigin(Monitor.topLeft()) {
+        if (OpenContexts().Count++ == 0) OpenContexts().Monitor = Monitor;
+    }
+    ~TScreenContext() override { --OpenContexts().Count; }
+    TScreenContext(const TScreenContext&) = delete;
+    TScreenContext& operator=(const TScreenContext&) = delete;
+
+    void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) override {
+        TScreenSource& Screen = TScreenSource::Instance();
+        const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
+        // Only the part on the root can be read; the rest reads as 0.
+        const QRect Readable =
+            QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Screen.Root();
+        TPixelBuffer Pixels{};
+        if (!Readable.isEmpty()) Pixels = Screen.Read(Readable);
+        else if (!Screen.Connected()) throw NoCanvasDrawing();
+        const TRect InPixels = Moved(OnRoot, -Readable.topLeft());
+        Stretch(Screen, Pixels, InPixels, Dest, DestRect, DestClip);
+    }
+
+private:
+    static void Stretch(TScreenSource& Screen, const TPixelBuffer& Pixels, const TRect& SourceRect, QImage& Dest,
+                        const TRect& DestRect, const QRect& DestClip) {
+        TPixelBuffer To = BufferOf(Dest);
+        const QImage::Format Format = Screen.ImageFormat();
+        if (!Pixels.Bits) {
+            const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};
+            StretchNearest(Nothing, SourceRect, To, DestRect, DestClip);
+        } else if (Format == QImage::Format_RGB32 && Dest.format() == QImage::Format_BGR888) {
+            StretchBgrxToBgr(Pixels, SourceRect, To, DestRect, DestClip);
+        } else if (Format == Dest.format()) {
+            StretchNearest(Pixels, SourceRect, To, DestRect, DestClip);
+        } else {
+            // Unusual pairings (a 24-bit bitmap on a 16-bit screen): converted on the way.
+            QImage View(Pixels.Bits, Pixels.Width, Pixels.Height, Pixels.BytesPerLine, Format);
+            if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTable(Screen.Palette()));
+            StretchNearest(View, SourceRect, Dest, DestRect, DestClip);
+        }
+    }
+
+    static QList<QRgb> ColorTable(const std::vector<TColor>& Palette) {
+        QList<QRgb> Table;
+        for (const TColor C : Palette) Table.append(qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF));
+        return Table;
+    }
+
+    QPoint FOrigin;
+};
+
+TScreen& TheScreen() {
+    static TScreen Instance;
+    return Instance;
+}
+}  // namespace
+
+TScreen* Screen = &TheScreen();
+
+int TScreen::Width() const { return PrimaryDisplay().width(); }
+int TScreen::Height() const { return PrimaryDisplay().height(); }
+TPixelFormat TScreen::PixelFormat() const { return TScreenSource::Instance().PixelFormat(); }
+std::vector<TColor> TScreen::Palette() const { return TScreenSource::Instance().Palette(); }
+
+HDC GetDC(int Window) {
+    // Only the whole screen has a context of its own; windows draw through their canvases.
+    if (Window != 0) return nullptr;
+    TScreenSource& Source = TScreenSource::Instance();
+    if (!Source.Connected()) return nullptr;
+    return new TScreenContext(OpenContexts().Count > 0 ? OpenContexts().Monitor : Source.PrimaryMonitor());
+}
+
+int ReleaseDC(int, HDC Context) {
+    if (!Context) return 0;
+    delete Context;
+    return 1;
+}
