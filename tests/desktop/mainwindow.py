@@ -43,10 +43,10 @@ def bmp_bit_count(path):
 
 
 class MainWindow:
-    def __init__(self, xserver, app):
+    def __init__(self, xserver, app, timeout=10):
         self.x = xserver
         self.app = app
-        self.wid = xserver.wait_window(TITLE)
+        self.wid = wait_until(self._titled_window, timeout, step=0.1, what="the main window")
         # The window manager may still be placing it: wait until it holds still.
         self._last = None
         wait_until(self._settled, 10, step=0.1, what="the main window to settle")
@@ -54,6 +54,14 @@ class MainWindow:
     @classmethod
     def start(cls, xserver, binary, cwd):
         return cls(xserver, xserver.start([binary], cwd))
+
+    def _titled_window(self):
+        if self.app.returncode is not None:
+            raise AssertionError(f"the program ended ({self.app.returncode}): {self.app.stderr}")
+        for wid in self._visible_windows():
+            if self.window_name(wid) == TITLE:
+                return wid
+        return None
 
     def _settled(self):
         geometry = self.geometry()
@@ -137,8 +145,7 @@ class MainWindow:
         return result.stdout.rstrip("\n")
 
     def window_picture(self, wid):
-        x, y, w, h = self.x.window_geometry(wid)
-        return self.x.screenshot().crop((x, y, x + w, y + h))
+        return window_picture(self.x, wid)
 
     def dismiss(self, wid):
         """Presses the box's OK button with the keyboard and waits for the box to go."""
@@ -152,13 +159,26 @@ def same_as_reference_box(xserver, build_dir, box_picture, caption, text):
     text (drawn by tests/desktop/apps/reference_error_box on the same display)."""
     reference = xserver.start([Path(build_dir) / "tests" / "reference_error_box", caption, text], "/")
     try:
-        out = wait_until(lambda: _pid_window(xserver, reference.pid), 10, what="the reference box")
-        time.sleep(0.3)
-        x, y, w, h = xserver.window_geometry(out)
-        picture = xserver.screenshot().crop((x, y, x + w, y + h))
+        box = wait_until(lambda: _pid_window(xserver, reference.pid), 10, what="the reference box")
+        picture = window_picture(xserver, box)
     finally:
         reference.terminate()
     return picture.size == box_picture.size and ImageChops.difference(picture, box_picture).getbbox() is None
+
+
+def window_picture(xserver, wid):
+    """A window's client area once it has been drawn (two screenshots in a row agree)."""
+    def crop():
+        x, y, w, h = xserver.window_geometry(wid)
+        return xserver.screenshot().crop((x, y, x + w, y + h))
+    previous = crop()
+    for _ in range(20):
+        time.sleep(0.15)
+        current = crop()
+        if ImageChops.difference(previous, current).getbbox() is None:
+            return current
+        previous = current
+    raise AssertionError("the window kept changing")
 
 
 def _pid_window(xserver, pid):
@@ -168,22 +188,29 @@ def _pid_window(xserver, pid):
     return int(words[0]) if words else None
 
 
-def nearest_stretch_matches(capture, screen, region, size=(1200, 900)):
-    """Checks that every pixel of capture inside region (capture coordinates) is the screen's
-    pixel at the nearest-neighbour source position. The sampling convention (cell corner or
-    cell centre) is free, so either neighbour along each axis is accepted. Returns the list
-    of mismatching positions (empty when all match)."""
+def nearest_stretch_matches(capture, screen, region, step=1, bits=(8, 8, 8), size=(1200, 900)):
+    """Checks that the pixels of capture inside region (capture coordinates, every step-th
+    one) are the screen's pixels at the nearest-neighbour source position. The sampling
+    convention (cell corner or cell centre) is free, so either neighbour along each axis is
+    accepted. Colours are compared on their top bits per channel (a 16-bit display keeps
+    5-6-5). Returns the mismatching positions (empty when all match)."""
     sw, sh = screen.size
     dw, dh = size
+    shifts = tuple(8 - b for b in bits)
+
+    def reduced(pixel):
+        return tuple(c >> s for c, s in zip(pixel, shifts))
+
     cap = capture.load()
     src = screen.load()
     bad = []
     left, top, right, bottom = region
-    for dy in range(top, bottom):
+    for dy in range(top, bottom, step):
         ys = {min(sh - 1, dy * sh // dh), min(sh - 1, (2 * dy + 1) * sh // (2 * dh))}
-        for dx in range(left, right):
+        for dx in range(left, right, step):
             xs = {min(sw - 1, dx * sw // dw), min(sw - 1, (2 * dx + 1) * sw // (2 * dw))}
-            if not any(cap[dx, dy] == src[sx, sy] for sx in xs for sy in ys):
+            want = reduced(cap[dx, dy])
+            if not any(want == reduced(src[sx, sy]) for sx in xs for sy in ys):
                 bad.append((dx, dy))
     return bad
 

@@ -1,0 +1,38 @@
+"""A small 16-bit display: the capture is enlarged to 1200x900 and written at 16 bits."""
+import struct
+
+from PIL import Image
+
+from harness import XServer
+from mainwindow import PERIOD, START, STOP, MainWindow, files_in, nearest_stretch_matches, random_blocks, wait_until
+
+SCREEN = (800, 600)
+
+
+def test_shot_on_a_16_bit_800x600_display(screenshot_bin, tmp_path):
+    with XServer(*SCREEN, depth=16) as desktop:
+        screen = random_blocks(*SCREEN, block=10)
+        desktop.set_root_picture(screen)
+        screen = desktop.screenshot()   # as the server holds it, in 5-6-5
+        window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+        window.choose(START)
+        wait_until(lambda: files_in(tmp_path), PERIOD + 2, what="the first shot")
+        window.choose(STOP)
+        wx, wy, ww, wh = window.geometry()
+        window.app.terminate()
+
+    assert files_in(tmp_path) == ["1.jpg"]
+    data = (tmp_path / "1.jpg").read_bytes()
+    width, height, planes, bits, compression = struct.unpack_from("<iiHHI", data, 18)
+    assert (data[:2], width, abs(height), bits, compression) == (b"BM", 1200, 900, 16, 3)
+    masks = struct.unpack_from("<III", data, 54)
+    assert masks == (0xF800, 0x07E0, 0x001F)
+
+    # Left and right of the window (with its frame) the capture is the screen enlarged by 1.5.
+    with Image.open(tmp_path / "1.jpg") as capture:
+        capture = capture.convert("RGB")
+        margin = 40
+        left_edge = (wx - margin) * 1200 // SCREEN[0]
+        right_edge = (wx + ww + margin) * 1200 // SCREEN[0] + 1
+        for region in ((0, 0, left_edge, 900), (right_edge, 0, 1200, 900)):
+            assert nearest_stretch_matches(capture, screen, region, step=3, bits=(5, 6, 5)) == []

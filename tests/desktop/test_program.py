@@ -1,0 +1,118 @@
+"""The program on a 1920x1080x24 desktop with a window manager: its window, a series of shots
+and the pictures they write, the end of the program."""
+import time
+
+import pytest
+from PIL import Image
+
+from harness import XServer
+from mainwindow import (CLIENT_SIZE, EXIT, PERIOD, START, STOP, MainWindow, bmp_bit_count,
+                        files_in, nearest_stretch_matches, random_blocks, wait_until)
+
+SCREEN = (1920, 1080)
+# Ticks are timed by the program; the test only sees file times and its own clock.
+SLACK = 0.3
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    with XServer(*SCREEN, depth=24, wm=True) as server:
+        yield server
+
+
+@pytest.fixture
+def window(desktop, screenshot_bin, tmp_path):
+    main = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    yield main
+    main.app.terminate()
+
+
+def frame_extents(desktop, wid):
+    """left, right, top, bottom of the window manager's frame."""
+    out = desktop.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS")
+    return tuple(int(v) for v in out.split("=")[1].split(","))
+
+
+def allowed_actions(desktop, wid):
+    return desktop.run("xprop", "-id", wid, "_NET_WM_ALLOWED_ACTIONS")
+
+
+def test_window_is_fixed_centred_and_idle_until_started(desktop, window, tmp_path):
+    x, y, w, h = window.geometry()
+    assert w == CLIENT_SIZE[0]
+    assert 15 <= window.menu_bar_height() <= 40, "the client area is 170x230 below the menu bar"
+    assert abs(x + w / 2 - SCREEN[0] / 2) <= 30 and abs(y + h / 2 - SCREEN[1] / 2) <= 30
+
+    # The frame offers neither resizing, maximising nor minimising; closing it does.
+    actions = allowed_actions(desktop, window.wid)
+    for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "MINIMIZE"):
+        assert f"_NET_WM_ACTION_{action}" not in actions
+    assert "_NET_WM_ACTION_CLOSE" in actions
+    desktop.xdotool("windowsize", window.wid, 400, 500)
+    time.sleep(0.5)
+    assert window.geometry()[2:] == (w, h)
+
+    # "Стоп" while stopped does nothing, and nothing is captured before a command.
+    window.choose(STOP)
+    time.sleep(PERIOD + SLACK)
+    assert files_in(tmp_path) == []
+    assert not window.error_box_open()
+
+    # The frame's close button ends the program.
+    left, right, top, _ = frame_extents(desktop, window.wid)
+    x, y, w, h = window.geometry()
+    desktop.click(x + w + right - max(8, right + 4), y - top // 2)
+    assert window.app.wait(5) == 0
+
+
+def test_series_writes_numbered_stretched_bmp_captures(desktop, screenshot_bin, tmp_path):
+    screen = random_blocks(*SCREEN, block=24)
+    desktop.set_root_picture(screen)
+    window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    try:
+        window.choose(START)
+        started = time.time()
+        time.sleep(1.0)
+        window.choose(START)   # a second start neither restarts nor doubles the series
+        wait_until(lambda: len(files_in(tmp_path)) >= 3, 3 * PERIOD + 2, what="three shots")
+        window.choose(STOP)
+        time.sleep(PERIOD + SLACK)
+        names = files_in(tmp_path)
+        assert names == ["1.jpg", "2.jpg", "3.jpg"]
+
+        times = [(tmp_path / n).stat().st_mtime for n in names]
+        assert times[0] - started == pytest.approx(PERIOD, abs=SLACK)
+        for earlier, later in zip(times, times[1:]):
+            assert later - earlier == pytest.approx(PERIOD, abs=SLACK)
+
+        for name in names:
+            with Image.open(tmp_path / name) as picture:
+                assert (picture.format, picture.size, picture.mode) == ("BMP", (1200, 900), "RGB")
+            assert bmp_bit_count(tmp_path / name) == 24
+
+        # Away from our own window the capture is the root picture squeezed to 1200x900.
+        wx, _, ww, _ = window.geometry()
+        margin = 60
+        left_edge = (wx - margin) * 1200 // SCREEN[0]
+        right_edge = (wx + ww + margin) * 1200 // SCREEN[0] + 1
+        with Image.open(tmp_path / "3.jpg") as capture:
+            capture = capture.convert("RGB")
+            assert nearest_stretch_matches(capture, screen, (0, 0, left_edge, 900), step=3) == []
+            assert nearest_stretch_matches(capture, screen, (right_edge, 0, 1200, 900), step=3) == []
+
+        # The counter reached 3: the next shot is number 4.
+        window.choose(START)
+        wait_until(lambda: "4.jpg" in files_in(tmp_path), PERIOD + 2, what="the fourth shot")
+        window.choose(STOP)
+    finally:
+        window.app.terminate()
+
+
+def test_exit_during_a_series_ends_the_program_without_another_shot(window, tmp_path):
+    window.choose(START)
+    started = time.monotonic()
+    wait_until(lambda: files_in(tmp_path), PERIOD + 2, what="the first shot")
+    window.choose(EXIT)
+    assert window.app.wait(5) == 0
+    assert time.monotonic() - started < 2 * PERIOD, "the program outlived the next tick"
+    assert files_in(tmp_path) == ["1.jpg"]
