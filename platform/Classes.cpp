@@ -43,7 +43,7 @@ TComponent::~TComponent() {
     DestroyComponents();
     // An owner destroying us has already taken us out of its list; anyone else deleting us
     // directly leaves us there, and the owner must let go without freeing us a second time.
-    if (FOwner) RemoveComponent(this).release();
+    if (FOwner) FOwner->RemoveComponent(this).release();
 }
 
 void TComponent::SetName(const String& Value) { FName = Value; }
@@ -70,13 +70,11 @@ void TComponent::InsertComponent(TComponent* Child) {
 }
 
 std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent* Child) {
-    TComponent* Owner = Child->FOwner;
-    if (!Owner) return nullptr;
-    auto& List = Owner->FComponents;
-    auto Found = std::find_if(List.begin(), List.end(), [Child](const auto& P) { return P.get() == Child; });
-    if (Found == List.end()) return nullptr;
+    auto Found = std::find_if(FComponents.begin(), FComponents.end(),
+                              [Child](const auto& Held) { return Held.get() == Child; });
+    if (Found == FComponents.end()) return nullptr;
     std::unique_ptr<TComponent> Removed = std::move(*Found);
-    List.erase(Found);
+    FComponents.erase(Found);
     return Removed;
 }
 
@@ -191,12 +189,13 @@ struct TDescriptionReader::Impl {
         Text = Trim(Text);
         if (Text.empty() || Text.starts_with("#") || Text.starts_with("//")) return;
         if (RootDone) SyntaxError("Text after the final end");
-        TLineCursor Cursor{Text};
         if (Text == "end") return CloseObject();
-        String Word = Cursor.TakeIdent();
-        if (Word == "object" && !Cursor.AtEnd() && IsBlank(Cursor.Rest.front())) return OpenObject(Cursor);
+        if (Text.starts_with("object ") || Text.starts_with("object\t")) {
+            TLineCursor Cursor{Text.substr(6)};
+            return OpenObject(Cursor);
+        }
         if (Open.empty()) SyntaxError("Expected object");
-        Cursor = TLineCursor{Text};
+        TLineCursor Cursor{Text};
         ReadProperty(Cursor);
     }
 
