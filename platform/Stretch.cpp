@@ -20,15 +20,30 @@ inline int SourceAt(int SourceStart, int64_t D, int64_t SourceLength, int64_t Le
     return SourceStart + int(D * SourceLength / Length);
 }
 
-// Byte offsets within a source row for each visible destination column; -1 where the source
-// column lies outside the buffer.
-std::vector<int> ColumnOffsets(const TPixelBuffer& Source, const TRect& S, const TRect& D, TSpan Columns) {
-    std::vector<int> Offsets(size_t(Columns.End - Columns.Begin));
+// Where each visible destination column reads in a source row. The mapping is monotonic, so
+// the columns whose source lies outside the buffer form a run at either end (they get zeros).
+struct TColumnMap {
+    std::vector<int> Offsets;   // bytes into a source row, -1 outside the buffer
+    size_t First = 0, Last = 0;   // columns [First, Last) read the source
+    size_t WordsEnd = 0;          // 3-byte pixels: columns before it may move 4-byte words
+};
+
+TColumnMap MapColumns(const TPixelBuffer& Source, const TRect& S, const TRect& D, TSpan Columns) {
+    TColumnMap Map;
+    Map.Offsets.resize(size_t(Columns.End - Columns.Begin));
     for (int X = Columns.Begin; X < Columns.End; ++X) {
         const int SX = SourceAt(S.Left, X - D.Left, S.Width(), D.Width());
-        Offsets[size_t(X - Columns.Begin)] = (SX >= 0 && SX < Source.Width) ? SX * Source.BytesPerPixel : -1;
+        Map.Offsets[size_t(X - Columns.Begin)] = (SX >= 0 && SX < Source.Width) ? SX * Source.BytesPerPixel : -1;
     }
-    return Offsets;
+    const size_t Count = Map.Offsets.size();
+    while (Map.First < Count && Map.Offsets[Map.First] < 0) ++Map.First;
+    Map.Last = Map.First;
+    while (Map.Last < Count && Map.Offsets[Map.Last] >= 0) ++Map.Last;
+    // A word store spills into the next pixel, so the last column never takes one; a word load
+    // must stay within the source row.
+    Map.WordsEnd = Map.First;
+    while (Map.WordsEnd + 1 < Map.Last && Map.Offsets[Map.WordsEnd] + 4 <= Source.BytesPerLine) ++Map.WordsEnd;
+    return Map;
 }
 
 template <int Bpp>
@@ -37,11 +52,10 @@ void GatherRow(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Coun
 }
 
 // 3-byte pixels moved as 4-byte words: each store spills one byte into the next pixel, which
-// the next store overwrites; the last pixel and a source pixel ending its row go bytewise.
-void GatherRow3(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Count, int RowBytes) {
+// the next store overwrites.
+void GatherRow3(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Words, size_t Count) {
     size_t I = 0;
-    for (; I + 1 < Count; ++I) {
-        if (Offsets[I] + 4 > RowBytes) break;
+    for (; I < Words; ++I) {
         uint32_t Word;
         std::memcpy(&Word, From + Offsets[I], 4);
         std::memcpy(To + I * 3, &Word, 4);
@@ -49,27 +63,20 @@ void GatherRow3(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Cou
     for (; I < Count; ++I) std::memcpy(To + I * 3, From + Offsets[I], 3);
 }
 
-void Gather(const TPixelBuffer& Source, const uint8_t* From, uint8_t* To, const int* Offsets, size_t Count) {
-    switch (Source.BytesPerPixel) {
-        case 1: GatherRow<1>(From, To, Offsets, Count); break;
-        case 2: GatherRow<2>(From, To, Offsets, Count); break;
-        case 3: GatherRow3(From, To, Offsets, Count, Source.BytesPerLine); break;
-        default: GatherRow<4>(From, To, Offsets, Count); break;
-    }
-}
-
-// One destination row from one source row: zeros where the source column is outside the
-// buffer (a run at either end, the mapping being monotonic), gathered pixels between.
-void StretchRow(const TPixelBuffer& Source, const uint8_t* From, uint8_t* To, const std::vector<int>& Offsets) {
+// One destination row from one source row.
+void StretchRow(const TPixelBuffer& Source, const uint8_t* From, uint8_t* To, const TColumnMap& Map) {
     const size_t Bpp = size_t(Source.BytesPerPixel);
-    const size_t Count = Offsets.size();
-    size_t First = 0;
-    while (First < Count && Offsets[First] < 0) ++First;
-    size_t Last = First;
-    while (Last < Count && Offsets[Last] >= 0) ++Last;
-    std::memset(To, 0, First * Bpp);
-    Gather(Source, From, To + First * Bpp, Offsets.data() + First, Last - First);
-    std::memset(To + Last * Bpp, 0, (Count - Last) * Bpp);
+    const int* Offsets = Map.Offsets.data() + Map.First;
+    uint8_t* Gathered = To + Map.First * Bpp;
+    const size_t Count = Map.Last - Map.First;
+    std::memset(To, 0, Map.First * Bpp);
+    switch (Source.BytesPerPixel) {
+        case 1: GatherRow<1>(From, Gathered, Offsets, Count); break;
+        case 2: GatherRow<2>(From, Gathered, Offsets, Count); break;
+        case 3: GatherRow3(From, Gathered, Offsets, Map.WordsEnd - Map.First, Count); break;
+        default: GatherRow<4>(From, Gathered, Offsets, Count); break;
+    }
+    std::memset(To + Map.Last * Bpp, 0, (Map.Offsets.size() - Map.Last) * Bpp);
 }
 }  // namespace
 
@@ -86,8 +93,8 @@ void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelB
                                Clipped ? DestClip.bottom() + 1 : Dest.Height);
     if (Columns.Begin >= Columns.End || Rows.Begin >= Rows.End) return;
 
-    const std::vector<int> Offsets = ColumnOffsets(Source, S, D, Columns);
-    const size_t RowBytes = Offsets.size() * size_t(Dest.BytesPerPixel);
+    const TColumnMap Map = MapColumns(Source, S, D, Columns);
+    const size_t RowBytes = Map.Offsets.size() * size_t(Dest.BytesPerPixel);
     const size_t ColumnByte = size_t(Columns.Begin) * size_t(Dest.BytesPerPixel);
     const uint8_t* PreviousRow = nullptr;
     int PreviousSY = 0;
@@ -99,7 +106,7 @@ void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelB
         } else if (SY < 0 || SY >= Source.Height) {
             std::memset(To, 0, RowBytes);
         } else {
-            StretchRow(Source, Source.Bits + ptrdiff_t(SY) * Source.BytesPerLine, To, Offsets);
+            StretchRow(Source, Source.Bits + ptrdiff_t(SY) * Source.BytesPerLine, To, Map);
         }
         PreviousRow = To;
         PreviousSY = SY;

@@ -1,0 +1,72 @@
+// Median times of the two costly steps of a shot: the stretch of a full-HD screen into the
+// 1200x900 capture, and writing that capture as a 24-bit BMP file.
+#include <QGuiApplication>
+#include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <vector>
+
+#include "Graphics.h"
+#include "internal/BitmapImpl.h"
+#include "internal/CanvasTarget.h"
+
+namespace {
+constexpr int Runs = 200;
+
+double MedianMilliseconds(const std::function<void()>& Step) {
+    std::vector<double> Times;
+    Step();   // warm the caches and the allocator
+    for (int I = 0; I < Runs; ++I) {
+        const auto Start = std::chrono::steady_clock::now();
+        Step();
+        Times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count());
+    }
+    std::nth_element(Times.begin(), Times.begin() + Runs / 2, Times.end());
+    return Times[Runs / 2];
+}
+
+QImage Screen(QImage::Format Format) {
+    QImage Image(1920, 1080, Format);
+    for (int Y = 0; Y < Image.height(); ++Y)
+        for (int X = 0; X < Image.width(); ++X) Image.setPixel(X, Y, qRgb(X & 0xFF, Y & 0xFF, (X ^ Y) & 0xFF));
+    return Image;
+}
+
+void BenchStretch(const char* Label, QImage::Format Format) {
+    const QImage Source = Screen(Format);
+    QImage Capture(1200, 900, Format);
+    const double Ms = MedianMilliseconds([&] {
+        StretchNearest(Source, Rect(0, 0, 1920, 1080), Capture, Rect(0, 0, 1200, 900), QRect());
+    });
+    std::printf("stretch 1920x1080 -> 1200x900, %s: median %.3f ms over %d runs\n", Label, Ms, Runs);
+}
+
+void BenchSave() {
+    TBitmap Capture;
+    Capture.SetPixelFormat(pf24bit);
+    Capture.SetSize(1200, 900);
+    Capture.Internal().Image = Screen(QImage::Format_BGR888).scaled(1200, 900);
+    const auto Folder = std::filesystem::temp_directory_path() / ("core_bench." + std::to_string(::getpid()));
+    std::filesystem::create_directories(Folder);
+    const String Name = (Folder / "1.jpg").string();
+    const double Encode = MedianMilliseconds([&] { (void)EncodeBmp(Capture); });
+    const double Save = MedianMilliseconds([&] { Capture.SaveToFile(Name); });
+    std::filesystem::remove_all(Folder);
+    std::printf("encode 1200x900 24-bit BMP: median %.3f ms over %d runs\n", Encode, Runs);
+    std::printf("save 1200x900 24-bit BMP (encode, write, rename): median %.3f ms over %d runs\n", Save, Runs);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication App(argc, argv);
+    BenchStretch("24-bit", QImage::Format_BGR888);
+    BenchStretch("32-bit", QImage::Format_RGB32);
+    BenchSave();
+    return 0;
+}
