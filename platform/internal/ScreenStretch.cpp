@@ -19,35 +19,40 @@ int SourceAt(int SourceStart, int Step, int SourceLength, int DestLength) {
     return SourceStart + int(int64_t(Step) * SourceLength / DestLength);
 }
 
-// Byte offset within a source row for each written destination column; -1 outside the buffer.
-std::vector<int> ColumnOffsets(int SourceWidth, const TRect& S, const TRect& D, TSpan Columns) {
-    std::vector<int> Offsets(size_t(Columns.End - Columns.Begin));
-    for (int X = Columns.Begin; X < Columns.End; ++X) {
+// Where each written destination column reads from: byte offsets within a source row.
+// Columns outside the source buffer form a run at either end (the mapping is monotonic):
+// those before Inside.Begin and from Inside.End on read as 0.
+struct TColumns {
+    std::vector<int> Offsets;
+    TSpan Inside;
+};
+
+TColumns ColumnsFor(int SourceWidth, const TRect& S, const TRect& D, TSpan Written) {
+    TColumns C{std::vector<int>(size_t(Written.End - Written.Begin)), {0, 0}};
+    for (int X = Written.Begin; X < Written.End; ++X) {
         const int SX = SourceAt(S.Left, X - D.Left, S.Width(), D.Width());
-        Offsets[size_t(X - Columns.Begin)] = (SX >= 0 && SX < SourceWidth) ? SX * 4 : -1;
+        C.Offsets[size_t(X - Written.Begin)] = (SX >= 0 && SX < SourceWidth) ? SX * 4 : -1;
     }
-    return Offsets;
+    const int Count = int(C.Offsets.size());
+    while (C.Inside.Begin < Count && C.Offsets[size_t(C.Inside.Begin)] < 0) ++C.Inside.Begin;
+    C.Inside.End = C.Inside.Begin;
+    while (C.Inside.End < Count && C.Offsets[size_t(C.Inside.End)] >= 0) ++C.Inside.End;
+    return C;
 }
 
 // Each 4-byte store spills the unused byte into the next pixel, which the next store
-// overwrites; only the row's last pixel is stored as 3 bytes.
-void ConvertRow(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Count) {
-    if (Count == 0) return;
-    for (size_t I = 0; I + 1 < Count; ++I) std::memcpy(To + I * 3, From + Offsets[I], 4);
+// overwrites; only the last pixel is stored as 3 bytes.
+void ConvertRow(const uint8_t* From, uint8_t* To, const int* Offsets, int Count) {
+    if (Count <= 0) return;
+    for (int I = 0; I + 1 < Count; ++I) std::memcpy(To + I * 3, From + Offsets[I], 4);
     std::memcpy(To + (Count - 1) * 3, From + Offsets[Count - 1], 3);
 }
 
-// Zeros where the source column is outside the buffer: a run at either end, as the mapping
-// is monotonic.
-void StretchRow(const uint8_t* From, uint8_t* To, const std::vector<int>& Offsets) {
-    const size_t Count = Offsets.size();
-    size_t First = 0;
-    while (First < Count && Offsets[First] < 0) ++First;
-    size_t Last = First;
-    while (Last < Count && Offsets[Last] >= 0) ++Last;
-    std::memset(To, 0, First * 3);
-    ConvertRow(From, To + First * 3, Offsets.data() + First, Last - First);
-    std::memset(To + Last * 3, 0, (Count - Last) * 3);
+void StretchRow(const uint8_t* From, uint8_t* To, const TColumns& C) {
+    const size_t Count = C.Offsets.size();
+    std::memset(To, 0, size_t(C.Inside.Begin) * 3);
+    ConvertRow(From, To + C.Inside.Begin * 3, C.Offsets.data() + C.Inside.Begin, C.Inside.End - C.Inside.Begin);
+    std::memset(To + C.Inside.End * 3, 0, (Count - size_t(C.Inside.End)) * 3);
 }
 }  // namespace
 
@@ -62,8 +67,8 @@ void StretchBgrxToBgr(const TPixelBuffer& Source, const TRect& SourceRect, TPixe
     const TSpan Rows = Written(D.Top, D.Bottom, Dest.Height, Clipped, DestClip.top(), DestClip.bottom() + 1);
     if (Columns.Begin >= Columns.End || Rows.Begin >= Rows.End) return;
 
-    const std::vector<int> Offsets = ColumnOffsets(Source.Width, S, D, Columns);
-    const size_t RowBytes = Offsets.size() * 3;
+    const TColumns C = ColumnsFor(Source.Width, S, D, Columns);
+    const size_t RowBytes = C.Offsets.size() * 3;
     const uint8_t* PreviousRow = nullptr;
     int PreviousSY = 0;
     for (int Y = Rows.Begin; Y < Rows.End; ++Y) {
@@ -74,7 +79,7 @@ void StretchBgrxToBgr(const TPixelBuffer& Source, const TRect& SourceRect, TPixe
         } else if (SY < 0 || SY >= Source.Height) {
             std::memset(To, 0, RowBytes);
         } else {
-            StretchRow(Source.Bits + ptrdiff_t(SY) * Source.BytesPerLine, To, Offsets);
+            StretchRow(Source.Bits + ptrdiff_t(SY) * Source.BytesPerLine, To, C);
         }
         PreviousRow = To;
         PreviousSY = SY;
