@@ -1,0 +1,351 @@
+// BMP files: header bytes, pixel rows as an independent reader (Pillow) sees them, and the
+// failures of writing a file.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Graphics.h"
+#include "internal/BmpFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRgb {
+    int R, G, B;
+};
+constexpr TRgb Purple{128, 64, 192}, Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255}, White{255, 255, 255};
+
+constexpr TColor ToColor(TRgb C) { return TColor(C.R | C.G << 8 | C.B << 16); }
+
+constexpr int SampleW = 7, SampleH = 5;
+
+// 7x5, purple, with a colour of its own in each corner, so flips and mirrors show.
+struct TCorner {
+    int X, Y;
+    TRgb Color;
+};
+constexpr TCorner Corners[] = {{0, 0, Red}, {6, 0, Green}, {0, 4, Blue}, {6, 4, White}};
+
+std::unique_ptr<TBitmap> SampleBitmap(TPixelFormat Format) {
+    auto Bitmap = std::make_unique<TBitmap>();
+    Bitmap->SetPixelFormat(Format);
+    Bitmap->SetSize(SampleW, SampleH);
+    if (Format == pf8bit) {
+        Bitmap->SetPalette({ToColor(Purple), ToColor(Red), ToColor(Green), ToColor(Blue), ToColor(White)});
+        for (int Y = 0; Y < SampleH; ++Y)
+            for (int X = 0; X < SampleW; ++X) Bitmap->ScanLine(Y)[X] = 0;
+        for (int I = 0; I < 4; ++I) Bitmap->ScanLine(Corners[I].Y)[Corners[I].X] = uint8_t(I + 1);
+        return Bitmap;
+    }
+    TCanvas& C = *Bitmap->Canvas();
+    C.Brush().SetColor(ToColor(Purple));
+    C.FillRect(Rect(0, 0, SampleW, SampleH));
+    for (const TCorner& K : Corners) {
+        C.Brush().SetColor(ToColor(K.Color));
+        C.FillRect(Rect(K.X, K.Y, K.X + 1, K.Y + 1));
+    }
+    return Bitmap;
+}
+
+uint32_t U32(const std::vector<uint8_t>& B, size_t At) {
+    return uint32_t(B[At]) | uint32_t(B[At + 1]) << 8 | uint32_t(B[At + 2]) << 16 | uint32_t(B[At + 3]) << 24;
+}
+uint32_t U16(const std::vector<uint8_t>& B, size_t At) { return uint32_t(B[At]) | uint32_t(B[At + 1]) << 8; }
+
+// The bytes of one pixel as the file stores it, worked out from its colour.
+std::vector<uint8_t> FileBytesOf(TRgb C, TPixelFormat Format, int PaletteIndex) {
+    switch (Format) {
+        case pf8bit: return {uint8_t(PaletteIndex)};
+        case pf15bit: {
+            const unsigned V = unsigned(C.R >> 3) << 10 | unsigned(C.G >> 3) << 5 | unsigned(C.B >> 3);
+            return {uint8_t(V), uint8_t(V >> 8)};
+        }
+        case pf16bit: {
+            const unsigned V = unsigned(C.R >> 3) << 11 | unsigned(C.G >> 2) << 5 | unsigned(C.B >> 3);
+            return {uint8_t(V), uint8_t(V >> 8)};
+        }
+        case pf24bit: return {uint8_t(C.B), uint8_t(C.G), uint8_t(C.R)};
+        case pf32bit: return {uint8_t(C.B), uint8_t(C.G), uint8_t(C.R), 0};
+    }
+    return {};
+}
+
+struct THeaderCase {
+    const char* Name;
+    TPixelFormat Format;
+    uint32_t BitCount, Compression, OffBits, RowSize, ClrUsed;
+    std::vector<uint32_t> Masks;
+};
+
+class BmpHeader : public ::testing::TestWithParam<THeaderCase> {};
+
+TEST_P(BmpHeader, FieldsAndRowsAreByteExact) {
+    const THeaderCase& P = GetParam();
+    auto Bitmap = SampleBitmap(P.Format);
+    const std::vector<uint8_t> B = EncodeBmp(*Bitmap);
+    ASSERT_EQ(B.size(), P.OffBits + P.RowSize * SampleH);
+    EXPECT_EQ(B[0], 'B');
+    EXPECT_EQ(B[1], 'M');
+    EXPECT_EQ(U32(B, 2), B.size()) << "bfSize";
+    EXPECT_EQ(U32(B, 6), 0u) << "reserved";
+    EXPECT_EQ(U32(B, 10), P.OffBits) << "bfOffBits";
+    EXPECT_EQ(U32(B, 14), 40u) << "biSize";
+    EXPECT_EQ(U32(B, 18), uint32_t(SampleW));
+    EXPECT_EQ(U32(B, 22), uint32_t(SampleH)) << "positive: bottom-up";
+    EXPECT_EQ(U16(B, 26), 1u) << "planes";
+    EXPECT_EQ(U16(B, 28), P.BitCount);
+    EXPECT_EQ(U32(B, 30), P.Compression);
+    EXPECT_EQ(U32(B, 34), P.RowSize * SampleH) << "biSizeImage";
+    EXPECT_EQ(U32(B, 38), 0u) << "no resolution";
+    EXPECT_EQ(U32(B, 42), 0u);
+    EXPECT_EQ(U32(B, 46), P.ClrUsed);
+    EXPECT_EQ(U32(B, 50), 0u) << "biClrImportant";
+    for (size_t I = 0; I < P.Masks.size(); ++I) EXPECT_EQ(U32(B, 54 + 4 * I), P.Masks[I]) << "mask " << I;
+    if (P.Format == pf8bit) {
+        EXPECT_EQ(U32(B, 54), 0x008040C0u) << "entry 0: purple as B, G, R, 0";
+        EXPECT_EQ(U32(B, 54 + 4 * 3), 0x000000FFu) << "entry 3: blue";
+        EXPECT_EQ(U32(B, 54 + 4 * 255), 0u) << "unused entries black";
+    }
+
+    const size_t Bpp = size_t(P.BitCount / 8);
+    for (int Y = 0; Y < SampleH; ++Y) {
+        const size_t Row = P.OffBits + size_t(SampleH - 1 - Y) * P.RowSize;   // bottom row first
+        for (size_t Pad = SampleW * Bpp; Pad < P.RowSize; ++Pad) EXPECT_EQ(B[Row + Pad], 0) << "padding of row " << Y;
+        for (int X = 0; X < SampleW; ++X) {
+            TRgb Want = Purple;
+            int Index = 0;
+            for (int I = 0; I < 4; ++I)
+                if (Corners[I].X == X && Corners[I].Y == Y) Want = Corners[I].Color, Index = I + 1;
+            const std::vector<uint8_t> Bytes(B.begin() + long(Row + X * Bpp), B.begin() + long(Row + (X + 1) * Bpp));
+            EXPECT_EQ(Bytes, FileBytesOf(Want, P.Format, Index)) << X << "," << Y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, BmpHeader, ::testing::Values(
+    THeaderCase{"Bits8", pf8bit, 8, 0, 1078, 8, 256, {}},
+    THeaderCase{"Bits15", pf15bit, 16, 3, 66, 16, 0, {0x7C00, 0x03E0, 0x001F}},
+    THeaderCase{"Bits16", pf16bit, 16, 3, 66, 16, 0, {0xF800, 0x07E0, 0x001F}},
+    THeaderCase{"Bits24", pf24bit, 24, 0, 54, 24, 0, {}},
+    THeaderCase{"Bits32", pf32bit, 32, 0, 54, 28, 0, {}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST(BmpHeader, EmptyBitmapIsHeadersOnly) {
+    TBitmap Bitmap;
+    const std::vector<uint8_t> B = EncodeBmp(Bitmap);
+    ASSERT_EQ(B.size(), 54u);
+    EXPECT_EQ(U32(B, 2), 54u);
+    EXPECT_EQ(U32(B, 18), 0u);
+    EXPECT_EQ(U32(B, 34), 0u);
+}
+
+// ---- files on disk
+
+class BmpFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char Template[] = "/tmp/bmp_test.XXXXXX";
+        ASSERT_NE(::mkdtemp(Template), nullptr);
+        Folder = Template;
+    }
+    void TearDown() override {
+        std::error_code Ignored;
+        fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add, Ignored);
+        fs::remove_all(Folder, Ignored);
+    }
+    String Path(const String& Name) const { return (Folder / Name).string(); }
+    std::vector<String> Entries(const fs::path& Where) const {
+        std::vector<String> Names;
+        for (const auto& E : fs::directory_iterator(Where)) Names.push_back(E.path().filename().string());
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
+    static std::vector<uint8_t> Read(const String& Name) {
+        std::ifstream In(Name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    }
+    // Pillow's view of a file: size, mode, raw mode (the bit layout) and the RGB of some pixels.
+    static QJsonObject ReadWithPillow(const String& Name, const std::vector<std::pair<int, int>>& Points) {
+        const char* Env = std::getenv("SCREENSHOT_PYTHON");
+        String PointList;
+        for (const auto& [X, Y] : Points) PointList += (PointList.empty() ? "" : ",") + ("(" + std::to_string(X) + "," + std::to_string(Y) + ")");
+        const String Script =
+            "import json,sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
+            "raw=im.tile[0][3][0] if im.tile else ''\nrgb=im.convert('RGB')\n"
+            "print(json.dumps({'format':im.format,'size':list(im.size),'mode':im.mode,"
+            "'raw':raw,"
+            "'pixels':[list(rgb.getpixel(p)) for p in [" + PointList + "]]}))\n";
+        const String Command = String(Env && *Env ? Env : "/usr/bin/python3") + " -c \"" + Script + "\" " + Name;
+        FILE* Pipe = ::popen(Command.c_str(), "r");
+        if (!Pipe) return {};
+        String Out;
+        char Chunk[4096];
+        for (size_t N; (N = std::fread(Chunk, 1, sizeof Chunk, Pipe)) > 0;) Out.append(Chunk, N);
+        ::pclose(Pipe);
+        return QJsonDocument::fromJson(QByteArray::fromStdString(Out)).object();
+    }
+
+    fs::path Folder;
+};
+
+struct TReaderCase {
+    TPixelFormat Format;
+    const char* Mode;
+    const char* Raw;
+    int Tolerance;
+};
+
+TEST_F(BmpFiles, PillowReadsEveryPixelFormat) {
+    const TReaderCase Cases[] = {
+        {pf8bit, "P", "P", 0},
+        {pf15bit, "RGB", "BGR;15", 7},
+        {pf16bit, "RGB", "BGR;16", 7},
+        {pf24bit, "RGB", "BGR", 0},
+        {pf32bit, "RGB", "BGRX", 0},
+    };
+    const std::vector<std::pair<int, int>> Points = {{0, 0}, {6, 0}, {0, 4}, {6, 4}, {3, 2}};
+    const TRgb Want[] = {Red, Green, Blue, White, Purple};
+    for (const TReaderCase& C : Cases) {
+        const String Name = Path("shot" + std::to_string(int(C.Format)) + ".jpg");
+        SampleBitmap(C.Format)->SaveToFile(Name);
+        const QJsonObject Seen = ReadWithPillow(Name, Points);
+        ASSERT_FALSE(Seen.isEmpty()) << "Pillow could not read " << Name;
+        EXPECT_EQ(Seen["format"].toString(), "BMP");
+        EXPECT_EQ(Seen["size"].toArray(), QJsonArray({SampleW, SampleH})) << C.Raw;
+        EXPECT_EQ(Seen["mode"].toString().toStdString(), C.Mode);
+        EXPECT_EQ(Seen["raw"].toString().toStdString(), C.Raw);
+        const QJsonArray Pixels = Seen["pixels"].toArray();
+        ASSERT_EQ(Pixels.size(), 5);
+        for (int I = 0; I < 5; ++I) {
+            const QJsonArray P = Pixels[I].toArray();
+            EXPECT_NEAR(P[0].toInt(), Want[I].R, C.Tolerance) << C.Raw << " point " << I;
+            EXPECT_NEAR(P[1].toInt(), Want[I].G, C.Tolerance) << C.Raw << " point " << I;
+            EXPECT_NEAR(P[2].toInt(), Want[I].B, C.Tolerance) << C.Raw << " point " << I;
+        }
+    }
+}
+
+TEST_F(BmpFiles, ReplacesAnEarlierFileWithTheModeOfANewOne) {
+    const String Name = Path("1.jpg");
+    { std::ofstream(Name) << "an earlier, longer file that is not a bitmap at all........................"; }
+    ::chmod(Name.c_str(), 0600);
+    const mode_t Old = ::umask(027);
+    auto Bitmap = SampleBitmap(pf24bit);
+    Bitmap->SaveToFile(Name);
+    ::umask(Old);
+    EXPECT_EQ(Read(Name), EncodeBmp(*Bitmap));
+    struct stat Info;
+    ASSERT_EQ(::stat(Name.c_str(), &Info), 0);
+    EXPECT_EQ(Info.st_mode & 0777, 0640u);
+    EXPECT_EQ(Entries(Folder), std::vector<String>{"1.jpg"}) << "no temporary file left";
+}
+
+TEST_F(BmpFiles, NamesAreTakenAsTheyAre) {
+    fs::create_directory(Folder / "1");
+    const fs::path Before = fs::current_path();
+    fs::current_path(Folder);
+    auto Bitmap = SampleBitmap(pf16bit);
+    Bitmap->SaveToFile("2");
+    Bitmap->SaveToFile("1\\x.bmp");          // a backslash is part of the name
+    Bitmap->SaveToFile("1/_shot.png");       // a slash is a folder
+    Bitmap->SaveToFile("-1 .jpg");
+    Bitmap->SaveToFile("Снимок.jpg");
+    Bitmap->SaveToFile(String(255, 'n'));   // the longest name a folder takes
+    fs::current_path(Before);
+    EXPECT_EQ(Entries(Folder), (std::vector<String>{"-1 .jpg", "1", "1\\x.bmp", "2", String(255, 'n'), "Снимок.jpg"}));
+    EXPECT_EQ(Entries(Folder / "1"), std::vector<String>{"_shot.png"});
+    EXPECT_EQ(Read(Path("2")), EncodeBmp(*Bitmap));
+}
+
+TEST_F(BmpFiles, FailuresToCreateNameTheFileAndLeaveNothing) {
+    fs::create_directory(Folder / "1.jpg");
+    const String Missing = Path("no such folder/1.jpg");
+    const String Cases[] = {
+        Missing,
+        Path("1.jpg"),                 // a folder of that name
+        Path("1.jpg/"),
+        Path(String(256, 'n')),        // longer than a folder entry can be
+        Path(String(5000, 'p')),       // longer than a path can be
+        "",
+        Path("1.jpg/inside/2.jpg"),
+    };
+    auto Bitmap = SampleBitmap(pf24bit);
+    for (const String& Name : Cases) {
+        try {
+            Bitmap->SaveToFile(Name);
+            ADD_FAILURE() << "saved " << Name.substr(0, 80);
+        } catch (const EFCreateError& E) {
+            EXPECT_EQ(E.Message(), "Cannot create file " + Name);
+        }
+    }
+    EXPECT_EQ(Entries(Folder), std::vector<String>{"1.jpg"});
+    EXPECT_TRUE(fs::is_empty(Folder / "1.jpg"));
+}
+
+TEST_F(BmpFiles, ReadOnlyFileOrFolderCannotBeWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write to read-only files and folders";
+    const String Locked = Path("1.jpg");
+    { std::ofstream(Locked) << "kept"; }
+    ::chmod(Locked.c_str(), 0444);
+    fs::create_directory(Folder / "ro");
+    ::chmod((Folder / "ro").c_str(), 0555);
+    auto Bitmap = SampleBitmap(pf24bit);
+    for (const String& Name : {Locked, Path("ro/2.jpg")}) {
+        try {
+            Bitmap->SaveToFile(Name);
+            ADD_FAILURE() << "saved " << Name;
+        } catch (const EFCreateError& E) {
+            EXPECT_EQ(E.Message(), "Cannot create file " + Name);
+        }
+    }
+    EXPECT_EQ(Read(Locked), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+    EXPECT_TRUE(fs::is_empty(Folder / "ro"));
+}
+
+// Disk full, played by a file size limit in a child process: the write falls short.
+TEST_F(BmpFiles, ShortWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
+    const String Name = Path("1.jpg");
+    auto Small = SampleBitmap(pf24bit);
+    Small->SaveToFile(Name);
+    const std::vector<uint8_t> Earlier = Read(Name);
+    TBitmap Large;
+    Large.SetSize(200, 200);   // 120 054 bytes
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit Limit{50000, 50000};
+        ::setrlimit(RLIMIT_FSIZE, &Limit);
+        int Code = 3;
+        try {
+            Large.SaveToFile(Name);
+            Code = 2;
+        } catch (const EWriteError& E) {
+            Code = E.Message() == "Stream write error" ? 0 : 1;
+        } catch (...) {
+            Code = 1;
+        }
+        ::_exit(Code);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status)) << "child killed by signal " << WTERMSIG(Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: another failure, 2: no failure";
+    EXPECT_EQ(Read(Name), Earlier);
+    EXPECT_EQ(Entries(Folder), std::vector<String>{"1.jpg"});
+}
+
+}  // namespace
