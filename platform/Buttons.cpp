@@ -1,9 +1,27 @@
 #include "Buttons.h"
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner) {}
-void TBitBtn::SetCaption(const String& Value) { TWinControl::SetCaption(Value); }
-void TBitBtn::Clicked() { Click(); }
+#include <QPushButton>
+#include "internal/Widgets.h"
+
+TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner) {
+    auto* Button = new QPushButton;
+    QObject::connect(Button, &QPushButton::clicked, [this] { Clicked(); });
+    SetNative(std::make_unique<TNativeWidget>(Button));
+    SetBounds(0, 0, 75, 25);
+}
+
+void TBitBtn::SetCaption(const String& Value) {
+    TWinControl::SetCaption(Value);
+    if (QPushButton* Button = WidgetOf<QPushButton>(this)) Button->setText(ToQString(Value));
+}
+
+void TBitBtn::Clicked() {
+    Application->Dispatch([this] { Click(); });
+}
+
 const TClassInfo& TBitBtn::StaticClassInfo() {
     static const TClassInfo Info = TClassBuilder<TBitBtn>("TBitBtn", &TWinControl::StaticClassInfo()).Build();
     return Info;
 }
+
+static TClassRegistrar RegisterBitBtn(TBitBtn::StaticClassInfo());

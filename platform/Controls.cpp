@@ -1,53 +1,337 @@
 #include "Controls.h"
+
+#include <QPalette>
+#include <algorithm>
 #include "Forms.h"
+#include "internal/ClientSurface.h"
+#include "internal/FontMatch.h"
 #include "internal/Widgets.h"
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
-TControl::~TControl() = default;
-void TControl::SetParent(TWinControl* AParent) { FParent = AParent; }
-void TControl::SetParentComponent(TComponent* Value) { SetParent(dynamic_cast<TWinControl*>(Value)); }
-TForm* TControl::ParentForm() const { return nullptr; }
-void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    FLeft = ALeft; FTop = ATop; FWidth = AWidth; FHeight = AHeight;
+namespace {
+void RealignFormOf(const TControl* Control) {
+    if (TForm* Form = Control->ParentForm()) Form->RealignClient();
 }
-void TControl::SetVisible(bool Value) { FVisible = Value; }
-void TControl::SetEnabled(bool Value) { FEnabled = Value; }
-void TControl::SetCaption(const String& Value) { FCaption = Value; }
-void TControl::SetColor(TColor Value) { FColor = Value; }
-void TControl::FontChanged() {}
-void TControl::SetShowHint(bool Value) { FShowHint = Value; }
-void TControl::Invalidate() {}
-void TControl::MouseDown(TMouseButton, TShiftState, int, int) {}
-void TControl::MouseUp(TMouseButton, TShiftState, int, int) {}
-void TControl::MouseMove(TShiftState, int, int) {}
-void TControl::Click() { if (FOnClick) FOnClick(this); }
+
+void ApplyFont(QWidget* Widget, const TFont& Font) {
+    Widget->setFont(FontFor(Font));
+    QPalette Palette = Widget->palette();
+    const QColor Color = QColorOf(Font.Color());
+    Palette.setColor(QPalette::WindowText, Color);
+    Palette.setColor(QPalette::Text, Color);
+    Palette.setColor(QPalette::ButtonText, Color);
+    Widget->setPalette(Palette);
+}
+
+// Puts a windowed control's widget into its parent's widget at the control's bounds. Without
+// a parent it stays a hidden, parentless widget (never a window of its own).
+void PlaceWidget(const TWinControl* Control) {
+    QWidget* Widget = Control->Native() ? Control->Native()->Widget.data() : nullptr;
+    if (!Widget) return;
+    QWidget* Container = ContainerOf(Control->Parent());
+    if (Widget->parentWidget() != Container) Widget->setParent(Container);
+    Widget->setGeometry(Control->Left(), Control->Top(), Control->Width(), Control->Height());
+    Widget->setVisible(Container && Control->Visible());
+}
+
+// Keyboard focus moves through the windowed children in TabOrder.
+void ReorderTabs(const TWinControl* Parent) {
+    if (!Parent) return;
+    std::vector<TWinControl*> Chain;
+    for (TControl* Child : Parent->Controls()) {
+        auto* Windowed = dynamic_cast<TWinControl*>(Child);
+        if (Windowed && Windowed->Native() && Windowed->Native()->Widget && Windowed->Native()->Widget->parentWidget())
+            Chain.push_back(Windowed);
+    }
+    std::stable_sort(Chain.begin(), Chain.end(),
+                     [](const TWinControl* A, const TWinControl* B) { return A->TabOrder() < B->TabOrder(); });
+    for (size_t i = 1; i < Chain.size(); ++i)
+        QWidget::setTabOrder(Chain[i - 1]->Native()->Widget, Chain[i]->Native()->Widget);
+}
+
+TColor ColorValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
+    if (Value.Kind == TPropertyValue::Integer) return TColor(uint32_t(Value.Int));
+    TColor Color = clBlack;
+    if (!IdentToColor(Reader.IdentValue(Value), Color)) Reader.Fail(Value, "unknown colour " + Value.Str);
+    return Color;
+}
+
+TFontCharset CharsetValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
+    if (Value.Kind == TPropertyValue::Integer) {
+        if (Value.Int == RUSSIAN_CHARSET) return RUSSIAN_CHARSET;
+        if (Value.Int == DEFAULT_CHARSET) return DEFAULT_CHARSET;
+        Reader.Fail(Value, "unsupported character set " + std::to_string(Value.Int));
+    }
+    const String& Name = Reader.IdentValue(Value);
+    if (Name == "RUSSIAN_CHARSET") return RUSSIAN_CHARSET;
+    if (Name == "DEFAULT_CHARSET") return DEFAULT_CHARSET;
+    Reader.Fail(Value, "unsupported character set " + Name);
+}
+
+bool BoldValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
+    if (Value.Kind != TPropertyValue::Set) Reader.Fail(Value, "a font style is a set, such as [fsBold]");
+    bool Bold = false;
+    for (const String& Item : Value.Items) {
+        if (Item != "fsBold") Reader.Fail(Value, "unsupported font style " + Item);
+        Bold = true;
+    }
+    return Bold;
+}
+
+// A Font.* property: changes the control's font in place, then tells the control.
+template <class Apply>
+TPropertySetter FontProperty(Apply Change) {
+    return [Change](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {
+        auto* Control = static_cast<TControl*>(Instance);
+        Change(Control->Font(), Value, Reader);
+        Control->FontChanged();
+    };
+}
+}  // namespace
+
+// ---- TControl ------------------------------------------------------------------------------
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+TControl::~TControl() { TControl::SetParent(nullptr); }
+
+void TControl::SetParent(TWinControl* AParent) {
+    if (AParent == FParent) return;
+    if (FParent) {
+        Invalidate();
+        if (TClientSurface* Surface = SurfaceOf(this)) Surface->Forget(this);
+        TWinControl* Old = FParent;
+        FParent = nullptr;
+        Old->RemoveControl(this);
+        RealignFormOf(Old);
+    }
+    FParent = AParent;
+    if (!FParent) return;
+    FParent->InsertControl(this);
+    // A control that has not chosen a font takes its parent's.
+    if (FFont == TFont() && !(FParent->Font() == FFont)) {
+        FFont = FParent->Font();
+        FontChanged();
+    }
+    Invalidate();
+    RealignFormOf(this);
+}
+
+void TControl::SetParentComponent(TComponent* Value) {
+    auto* Container = dynamic_cast<TWinControl*>(Value);
+    if (!Container) throw EDescriptionError(Name() + " cannot be placed on " + (Value ? Value->Name() : String("nothing")));
+    SetParent(Container);
+}
+
+// Forms are their own form.
+TForm* TControl::ParentForm() const {
+    const TControl* Top = this;
+    while (Top->Parent()) Top = Top->Parent();
+    return dynamic_cast<TForm*>(const_cast<TControl*>(Top));
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+    Invalidate();
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = AWidth;
+    FHeight = AHeight;
+    Invalidate();
+    BoundsChanged();
+    RealignFormOf(this);
+}
+
+void TControl::SetVisible(bool Value) {
+    if (Value == FVisible) return;
+    Invalidate();
+    FVisible = Value;
+    Invalidate();
+    RealignFormOf(this);
+}
+
+void TControl::SetEnabled(bool Value) {
+    FEnabled = Value;
+    Invalidate();
+}
+
+void TControl::SetCaption(const String& Value) {
+    FCaption = Value;
+    Invalidate();
+}
+
+void TControl::SetColor(TColor Value) {
+    FColor = Value;
+    Invalidate();
+}
+
+void TControl::FontChanged() { Invalidate(); }
+
+// Choosing ShowHint stops following the parent's.
+void TControl::SetShowHint(bool Value) {
+    FShowHint = Value;
+    FParentShowHint = false;
+}
+
+void TControl::Invalidate() {
+    if (auto* Windowed = dynamic_cast<TWinControl*>(this); Windowed && Windowed->Native()) {
+        if (QWidget* Widget = Windowed->Native()->Widget) Widget->update();
+        return;
+    }
+    TClientSurface* Surface = SurfaceOf(this);
+    if (!Surface) return;
+    if (dynamic_cast<TForm*>(this))
+        Surface->InvalidateAll();
+    else
+        Surface->InvalidateArea(SurfaceRect(this));
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (FOnMouseDown) FOnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (FOnMouseUp) FOnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+    if (FOnMouseMove) FOnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::Click() {
+    if (FOnClick) FOnClick(this);
+}
+
 const TClassInfo& TControl::StaticClassInfo() {
-    static const TClassInfo Info = TClassBuilder<TControl>("TControl", &TComponent::StaticClassInfo(), true).Build();
+    static const TClassInfo Info =
+        TClassBuilder<TControl>("TControl", &TComponent::StaticClassInfo(), true)
+            .Int("Left", &TControl::SetLeft)
+            .Int("Top", &TControl::SetTop)
+            .Int("Width", &TControl::SetWidth)
+            .Int("Height", &TControl::SetHeight)
+            .Bool("Visible", &TControl::SetVisible)
+            .Bool("Enabled", &TControl::SetEnabled)
+            .Str("Caption", &TControl::SetCaption)
+            .Property("Color",
+                      [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
+                          static_cast<TControl*>(I)->SetColor(ColorValue(V, R));
+                      })
+            .Property("Font.Name", FontProperty([](TFont& F, const TPropertyValue& V, TDescriptionReader& R) {
+                          F.SetName(R.TextValue(V));
+                      }))
+            .Property("Font.Height", FontProperty([](TFont& F, const TPropertyValue& V, TDescriptionReader& R) {
+                          F.SetHeight(R.IntValue(V));
+                      }))
+            .Property("Font.Size", FontProperty([](TFont& F, const TPropertyValue& V, TDescriptionReader& R) {
+                          F.SetSize(R.IntValue(V));
+                      }))
+            .Property("Font.Color", FontProperty([](TFont& F, const TPropertyValue& V, TDescriptionReader& R) {
+                          F.SetColor(ColorValue(V, R));
+                      }))
+            .Property("Font.Style", FontProperty([](TFont& F, const TPropertyValue& V, TDescriptionReader& R) {
+                          F.SetBold(BoldValue(V, R));
+                      }))
+            .Property("Font.Charset", FontProperty([](TFont& F, const TPropertyValue& V, TDescriptionReader& R) {
+                          F.SetCharset(CharsetValue(V, R));
+                      }))
+            .Bool("ShowHint", &TControl::SetShowHint)
+            .Bool("ParentShowHint", &TControl::SetParentShowHint)
+            .Str("Hint", &TControl::SetHint)
+            .Notify("OnClick", &TControl::SetOnClick)
+            .Mouse("OnMouseDown", &TControl::SetOnMouseDown)
+            .Mouse("OnMouseUp", &TControl::SetOnMouseUp)
+            .Build();
     return Info;
 }
+
+// ---- TWinControl ---------------------------------------------------------------------------
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
-TWinControl::~TWinControl() = default;
-void TWinControl::SetTabOrder(int Value) { FTabOrder = Value; }
-void TWinControl::SetFocus() {}
-bool TWinControl::Focused() const { return false; }
-void TWinControl::SetParent(TWinControl* AParent) { TControl::SetParent(AParent); }
-void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { TControl::SetBounds(ALeft, ATop, AWidth, AHeight); }
-void TWinControl::SetVisible(bool Value) { TControl::SetVisible(Value); }
-void TWinControl::SetEnabled(bool Value) { TControl::SetEnabled(Value); }
-void TWinControl::FontChanged() {}
-void TWinControl::InsertControl(TControl* Control) { FControls.push_back(Control); }
+
+TWinControl::~TWinControl() {
+    for (TControl* Child : std::vector<TControl*>(FControls)) Child->SetParent(nullptr);
+    FNative.reset();
+}
+
+void TWinControl::SetTabOrder(int Value) {
+    FTabOrder = Value;
+    ReorderTabs(Parent());
+}
+
+void TWinControl::SetFocus() {
+    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) Widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::Focused() const {
+    QWidget* Widget = FNative ? FNative->Widget.data() : nullptr;
+    return Widget && Widget->hasFocus();
+}
+
+void TWinControl::SetParent(TWinControl* AParent) {
+    TControl::SetParent(AParent);
+    PlaceWidget(this);
+    ReorderTabs(Parent());
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) Widget->setGeometry(ALeft, ATop, AWidth, AHeight);
+}
+
+void TWinControl::SetVisible(bool Value) {
+    TControl::SetVisible(Value);
+    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) Widget->setVisible(Value && Widget->parentWidget());
+}
+
+void TWinControl::SetEnabled(bool Value) {
+    TControl::SetEnabled(Value);
+    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) Widget->setEnabled(Value);
+}
+
+void TWinControl::FontChanged() {
+    TControl::FontChanged();
+    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) ApplyFont(Widget, Font());
+}
+
+// New windowed children go to the end of the tab order until told otherwise.
+void TWinControl::InsertControl(TControl* Control) {
+    FControls.push_back(Control);
+    auto* Windowed = dynamic_cast<TWinControl*>(Control);
+    if (!Windowed || Windowed->FTabOrder >= 0) return;
+    Windowed->FTabOrder = int(std::count_if(FControls.begin(), FControls.end(), [](TControl* C) {
+                              return dynamic_cast<TWinControl*>(C) != nullptr;
+                          })) - 1;
+}
+
 void TWinControl::RemoveControl(TControl* Control) { std::erase(FControls, Control); }
-void TWinControl::SetNative(std::unique_ptr<TNativeWidget> Native) { FNative = std::move(Native); }
+
+void TWinControl::SetNative(std::unique_ptr<TNativeWidget> Native) {
+    FNative = std::move(Native);
+    if (!FNative || !FNative->Widget) return;
+    FNative->Widget->setEnabled(Enabled());
+    ApplyFont(FNative->Widget, Font());
+    PlaceWidget(this);
+}
+
 const TClassInfo& TWinControl::StaticClassInfo() {
-    static const TClassInfo Info = TClassBuilder<TWinControl>("TWinControl", &TControl::StaticClassInfo(), true).Build();
+    static const TClassInfo Info = TClassBuilder<TWinControl>("TWinControl", &TControl::StaticClassInfo(), true)
+                                       .Int("TabOrder", &TWinControl::SetTabOrder)
+                                       .Build();
     return Info;
 }
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
-TGraphicControl::~TGraphicControl() = default;
+// ---- TGraphicControl -----------------------------------------------------------------------
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
+    FCanvas.SetTarget(std::make_unique<TControlCanvasTarget>(this));
+}
+
+// Leaves the form while still a windowless control, so nothing paints it half-destroyed.
+TGraphicControl::~TGraphicControl() { TControl::SetParent(nullptr); }
+
 TCanvas* TGraphicControl::Canvas() { return &FCanvas; }
+
 const TClassInfo& TGraphicControl::StaticClassInfo() {
-    static const TClassInfo Info = TClassBuilder<TGraphicControl>("TGraphicControl", &TControl::StaticClassInfo(), true).Build();
+    static const TClassInfo Info =
+        TClassBuilder<TGraphicControl>("TGraphicControl", &TControl::StaticClassInfo(), true).Build();
     return Info;
 }

@@ -1,50 +1,321 @@
 #include "Forms.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
+#include <algorithm>
 #include "Menus.h"
+#include "Resources.h"
+#include "internal/ClientSurface.h"
 #include "internal/Widgets.h"
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FWindow(std::make_unique<TFormWindow>()) {}
-TForm::~TForm() = default;
-void TForm::LoadFromDescription() { throw Exception("not implemented yet"); }
-void TForm::SetCaption(const String& Value) { TWinControl::SetCaption(Value); }
-void TForm::SetColor(TColor Value) { TWinControl::SetColor(Value); }
-void TForm::FontChanged() {}
-void TForm::SetIconResource(const String&) { throw Exception("not implemented yet"); }
-void TForm::SetMenu(TMainMenu* Value) { FMenu = Value; }
-void TForm::SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
-void TForm::SetAutoSize(bool Value) { FAutoSize = Value; }
-int TForm::ClientWidth() const { return Width(); }
-int TForm::ClientHeight() const { return Height(); }
-void TForm::SetClientWidth(int Value) { SetWidth(Value); }
-void TForm::SetClientHeight(int Value) { SetHeight(Value); }
-void TForm::Show() { throw Exception("not implemented yet"); }
-void TForm::Hide() { throw Exception("not implemented yet"); }
-void TForm::Close() { throw Exception("not implemented yet"); }
-void TForm::SetVisible(bool Value) { TWinControl::SetVisible(Value); }
-void TForm::RealignClient() {}
+namespace {
+// Where a form goes the first time it is shown.
+void PlaceOnScreen(TForm* Form) {
+    QWidget* Frame = Form->Window()->Frame.get();
+    QRect Over;
+    TForm* Main = Application->MainForm();
+    if (Form->Position() == poMainFormCenter && Main && Main != Form && Main->Window()->Frame->isVisible())
+        Over = Main->Window()->Frame->geometry();
+    else if (Form->Position() != poDesigned && QGuiApplication::primaryScreen())
+        Over = QGuiApplication::primaryScreen()->geometry();
+    if (Over.isNull()) {
+        Frame->move(Form->Left(), Form->Top());
+        return;
+    }
+    Frame->move(Over.left() + (Over.width() - Frame->width()) / 2, Over.top() + (Over.height() - Frame->height()) / 2);
+}
+
+// Keyboard focus starts at the lowest tab order among the form's windowed controls.
+void FocusFirstControl(TForm* Form) {
+    TWinControl* First = nullptr;
+    for (TControl* Child : Form->Controls()) {
+        auto* Windowed = dynamic_cast<TWinControl*>(Child);
+        if (!Windowed || !Windowed->Visible() || !Windowed->Enabled()) continue;
+        if (!First || Windowed->TabOrder() < First->TabOrder()) First = Windowed;
+    }
+    if (First) First->SetFocus();
+}
+
+TBorderIcons BorderIconsValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
+    if (Value.Kind != TPropertyValue::Set) Reader.Fail(Value, "border icons are a set, such as [biSystemMenu]");
+    TBorderIcons Icons = 0;
+    for (const String& Item : Value.Items) {
+        if (Item == "biSystemMenu") Icons |= biSystemMenu;
+        else if (Item == "biMinimize") Icons |= biMinimize;
+        else if (Item == "biMaximize") Icons |= biMaximize;
+        else Reader.Fail(Value, "unknown border icon " + Item);
+    }
+    return Icons;
+}
+
+TPosition PositionValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
+    const String& Name = Reader.IdentValue(Value);
+    if (Name == "poDesigned") return poDesigned;
+    if (Name == "poScreenCenter") return poScreenCenter;
+    if (Name == "poMainFormCenter") return poMainFormCenter;
+    Reader.Fail(Value, "unknown position " + Name);
+}
+
+String ProgramName(const String& Title, int argc, char** argv) {
+    if (!Title.empty()) return Title;
+    if (argc < 1 || !argv[0]) return "program";
+    const String Path = argv[0];
+    return Path.substr(Path.find_last_of('/') + 1);
+}
+}  // namespace
+
+// ---- TForm ---------------------------------------------------------------------------------
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FWindow(std::make_unique<TFormWindow>(this)) {
+    TWinControl::SetVisible(false);
+    RealignClient();
+}
+
+// Controls go first, while the widgets they sit in still exist.
+TForm::~TForm() {
+    if (Application->FMainForm == this) Application->FMainForm = nullptr;
+    FWindow->BuildMenu(nullptr);
+    DestroyComponents();
+}
+
+// The description is the resource named after the class (fixtures carry ".form" too).
+void TForm::LoadFromDescription() {
+    THandlerTable Handlers;
+    DefineHandlers(Handlers);
+    String Resource = ClassName();
+    if (!HasResource(Resource) && HasResource(Resource + ".form")) Resource += ".form";
+    const std::span<const unsigned char> Data = FindResource(Resource);
+    TDescriptionReader(this, Handlers, ClassName()).Read(String(reinterpret_cast<const char*>(Data.data()), Data.size()));
+    BindFields();
+    FWindow->BuildMenu(FMenu);
+    RealignClient();
+}
+
+void TForm::SetCaption(const String& Value) {
+    TWinControl::SetCaption(Value);
+    FWindow->Frame->setWindowTitle(ToQString(Value));
+}
+
+void TForm::SetColor(TColor Value) {
+    TWinControl::SetColor(Value);
+    FWindow->Surface->InvalidateAll();
+}
+
+// Children still showing the font the form last handed down follow the new one.
+void TForm::FontChanged() {
+    TWinControl::FontChanged();
+    const TFont Previous = FWindow->ChildFont;
+    FWindow->ChildFont = Font();
+    for (TControl* Child : Controls()) {
+        if (!(Child->Font() == Previous)) continue;
+        Child->Font() = Font();
+        Child->FontChanged();
+    }
+}
+
+void TForm::SetIconResource(const String& Name) {
+    const std::span<const unsigned char> Data = FindResource(Name);
+    QPixmap Icon;
+    if (!Icon.loadFromData(Data.data(), uint(Data.size()), "XPM")) throw EInvalidGraphic("Cannot read the icon " + Name);
+    FWindow->Frame->setWindowIcon(QIcon(Icon));
+}
+
+void TForm::SetMenu(TMainMenu* Value) {
+    FMenu = Value;
+    FWindow->BuildMenu(FMenu);
+    RealignClient();
+}
+
+void TForm::SetBorderIcons(TBorderIcons Value) {
+    FBorderIcons = Value;
+    FWindow->ApplyBorderIcons(Value);
+}
+
+void TForm::SetAutoSize(bool Value) {
+    FAutoSize = Value;
+    RealignClient();
+}
+
+int TForm::ClientWidth() const { return FWindow->Surface->width(); }
+int TForm::ClientHeight() const { return FWindow->Surface->height(); }
+
+void TForm::SetClientWidth(int Value) {
+    FWindow->DesignedClientWidth = Value;
+    RealignClient();
+}
+
+void TForm::SetClientHeight(int Value) {
+    FWindow->DesignedClientHeight = Value;
+    RealignClient();
+}
+
+void TForm::Show() {
+    const bool First = !FShownOnce;
+    FShownOnce = true;
+    if (First) {
+        RealignClient();
+        PlaceOnScreen(this);
+    }
+    TWinControl::SetVisible(true);
+    QWidget* Frame = FWindow->Frame.get();
+    Frame->show();
+    Frame->raise();
+    Frame->activateWindow();
+    if (First) FocusFirstControl(this);
+}
+
+void TForm::Hide() {
+    TWinControl::SetVisible(false);
+    FWindow->Frame->hide();
+}
+
+void TForm::Close() {
+    Hide();
+    if (Application->MainForm() == this) Application->Terminate();
+}
+
+void TForm::SetVisible(bool Value) {
+    if (Value)
+        Show();
+    else
+        Hide();
+}
+
+// AutoSize: the client area is the bounding box of the visible controls; otherwise the
+// designed client size (or Width and Height when none was given).
+void TForm::RealignClient() {
+    if (!FWindow) return;
+    int Width = 0, Height = 0;
+    if (FAutoSize) {
+        for (TControl* Child : Controls()) {
+            if (!Child->Visible()) continue;
+            Width = std::max(Width, Child->Left() + Child->Width());
+            Height = std::max(Height, Child->Top() + Child->Height());
+        }
+    } else {
+        Width = FWindow->DesignedClientWidth >= 0 ? FWindow->DesignedClientWidth : this->Width();
+        Height = FWindow->DesignedClientHeight >= 0 ? FWindow->DesignedClientHeight : this->Height();
+    }
+    FWindow->SetClientSize(std::max(Width, 0), std::max(Height, 0));
+}
+
 const TClassInfo& TForm::StaticClassInfo() {
-    static const TClassInfo Info = TClassBuilder<TForm>("TForm", &TWinControl::StaticClassInfo()).Build();
+    static const TClassInfo Info =
+        TClassBuilder<TForm>("TForm", &TWinControl::StaticClassInfo())
+            .Property("Icon",
+                      [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
+                          if (V.Kind != TPropertyValue::Resource) R.Fail(V, "an icon is a resource");
+                          static_cast<TForm*>(I)->SetIconResource(V.Str);
+                      })
+            .Property("Menu",
+                      [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
+                          auto* Form = static_cast<TForm*>(I);
+                          R.Reference(V, [Form, V, &R](TComponent* Found) {
+                              auto* Menu = dynamic_cast<TMainMenu*>(Found);
+                              if (!Menu) R.Fail(V, V.Str + " is not a main menu");
+                              Form->SetMenu(Menu);
+                          });
+                      })
+            .Property("BorderIcons",
+                      [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
+                          static_cast<TForm*>(I)->SetBorderIcons(BorderIconsValue(V, R));
+                      })
+            .Property("Position",
+                      [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
+                          static_cast<TForm*>(I)->SetPosition(PositionValue(V, R));
+                      })
+            .Bool("AutoSize", &TForm::SetAutoSize)
+            .Int("ClientWidth", &TForm::SetClientWidth)
+            .Int("ClientHeight", &TForm::SetClientHeight)
+            .Int("PixelsPerInch", &TForm::SetPixelsPerInch)
+            .Int("TextHeight", &TForm::SetTextHeight)
+            .Build();
     return Info;
 }
 
-TApplication::TApplication() : TComponent(nullptr) {}
-TApplication::~TApplication() = default;
-void TApplication::Initialize(int&, char**) { throw Exception("not implemented yet"); }
-void TApplication::SetTitle(const String& Value) { FTitle = Value; }
-void TApplication::Run() { throw Exception("not implemented yet"); }
-void TApplication::Terminate() { FTerminated = true; }
-void TApplication::ProcessMessages() {}
+static TClassRegistrar RegisterForm(TForm::StaticClassInfo());
+
+// ---- TApplication --------------------------------------------------------------------------
+
+TApplication::TApplication() : TComponent(nullptr), FHost(std::make_unique<TApplicationHost>()) {}
+
+TApplication::~TApplication() { DestroyComponents(); }
+
+void TApplication::Initialize(int& argc, char** argv) {
+    if (!QCoreApplication::instance()) {
+        RequireUsableDisplay(argc, argv, ProgramName(FTitle, argc, argv));
+        FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
+    }
+    // The program ends when its main form closes, not when the last window does.
+    if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) Gui->setQuitOnLastWindowClosed(false);
+    SetTitle(FTitle);
+}
+
+// The application name, not the display name: Qt would append a display name to every
+// window title ("Настройка — Скриншот").
+void TApplication::SetTitle(const String& Value) {
+    FTitle = Value;
+    if (QCoreApplication::instance() && !Value.empty()) QCoreApplication::setApplicationName(ToQString(Value));
+}
+
+void TApplication::Run() {
+    if (FMainForm && !FTerminated) {
+        FMainForm->Show();
+        if (!FTerminated && QCoreApplication::instance()) QCoreApplication::exec();
+    }
+    DestroyComponents();
+    FMainForm = nullptr;
+    FHost->OwnApplication.reset();
+}
+
+// exit, not quit: quit would first ask every window to close.
+void TApplication::Terminate() {
+    FTerminated = true;
+    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
 void TApplication::Dispatch(const std::function<void()>& Handler) {
     try {
         Handler();
     } catch (const std::exception& E) {
         ShowException(E.what());
+    } catch (...) {
+        ShowException("Unknown exception");
     }
 }
-void TApplication::ShowException(const String& Message) { FPendingErrors.push_back(Message); }
+
+// The box opens from the event loop after the failing handler has returned, never inside it.
+void TApplication::ShowException(const String& Message) {
+    const auto Waiting = FPendingErrors.begin() + (FHost->BoxOpen ? 1 : 0);
+    if (std::find(Waiting, FPendingErrors.end(), Message) == FPendingErrors.end()) FPendingErrors.push_back(Message);
+    if (FShowingError || !QCoreApplication::instance()) return;
+    FShowingError = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ShowNextError(); }, Qt::QueuedConnection);
+}
+
 void TApplication::AddForm(TForm* Form) {
     if (!FMainForm) FMainForm = Form;
+    Form->LoadFromDescription();
 }
-void TApplication::ShowNextError() {}
+
+// One box at a time; failures arriving meanwhile (ticks go on in its loop) queue behind it.
+void TApplication::ShowNextError() {
+    while (!FPendingErrors.empty() && !FTerminated) {
+        const String Message = FPendingErrors.front();
+        FHost->BoxOpen = true;
+        ShowErrorBox(FTitle, ErrorBoxText(Message));
+        FHost->BoxOpen = false;
+        FPendingErrors.pop_front();
+    }
+    FShowingError = false;
+}
 
 static TApplication TheApplication;
 TApplication* Application = &TheApplication;

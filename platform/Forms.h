@@ -114,6 +114,7 @@ public:
     TApplicationHost* Host() const { return FHost.get(); }
 
 private:
+    friend class TForm;   // a destroyed main form lets go of MainForm
     void AddForm(TForm* Form);
     void ShowNextError();
     String FTitle;

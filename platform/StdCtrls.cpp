@@ -1,22 +1,93 @@
 #include "StdCtrls.h"
 
+#include <QLineEdit>
+#include "internal/Widgets.h"
+
+// ---- TLabel --------------------------------------------------------------------------------
+
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {}
-void TLabel::SetCaption(const String& Value) { TGraphicControl::SetCaption(Value); }
-void TLabel::FontChanged() {}
-void TLabel::SetTransparent(bool Value) { FTransparent = Value; }
-void TLabel::SetAutoSize(bool Value) { FAutoSize = Value; }
-void TLabel::Paint() {}
-void TLabel::AdjustSize() {}
+
+// Invalidates the old area and, through the new size, the new one.
+void TLabel::SetCaption(const String& Value) {
+    Invalidate();
+    TGraphicControl::SetCaption(Value);
+    AdjustSize();
+}
+
+void TLabel::FontChanged() {
+    TGraphicControl::FontChanged();
+    AdjustSize();
+}
+
+void TLabel::SetTransparent(bool Value) {
+    FTransparent = Value;
+    Invalidate();
+}
+
+void TLabel::SetAutoSize(bool Value) {
+    FAutoSize = Value;
+    AdjustSize();
+}
+
+// A transparent label draws only its letters over what lies beneath.
+void TLabel::Paint() {
+    TCanvas& Canvas = *TGraphicControl::Canvas();
+    Canvas.Font().Assign(Font());
+    if (FTransparent) {
+        Canvas.Brush().SetStyle(bsClear);
+    } else {
+        Canvas.Brush().SetStyle(bsSolid);
+        Canvas.Brush().SetColor(Color());
+        Canvas.FillRect(Rect(0, 0, Width(), Height()));
+    }
+    Canvas.TextOut(0, 0, Caption());
+}
+
+// An empty caption still takes the height of a line.
+void TLabel::AdjustSize() {
+    if (!FAutoSize) return;
+    TCanvas& Canvas = *TGraphicControl::Canvas();
+    Canvas.Font().Assign(Font());
+    const String Measured = Caption().empty() ? String(" ") : Caption();
+    SetBounds(Left(), Top(), Canvas.TextWidth(Measured), Canvas.TextHeight(Measured));
+}
+
 const TClassInfo& TLabel::StaticClassInfo() {
-    static const TClassInfo Info = TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo()).Build();
+    static const TClassInfo Info = TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo())
+                                       .Bool("Transparent", &TLabel::SetTransparent)
+                                       .Bool("AutoSize", &TLabel::SetAutoSize)
+                                       .Build();
     return Info;
 }
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {}
-String TEdit::Text() const { throw Exception("not implemented yet"); }
-void TEdit::SetText(const String&) { throw Exception("not implemented yet"); }
-void TEdit::Change() { if (FOnChange) FOnChange(this); }
+static TClassRegistrar RegisterLabel(TLabel::StaticClassInfo());
+
+// ---- TEdit ---------------------------------------------------------------------------------
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+    auto* Edit = new QLineEdit;
+    QObject::connect(Edit, &QLineEdit::textChanged, [this] { Application->Dispatch([this] { Change(); }); });
+    SetNative(std::make_unique<TNativeWidget>(Edit));
+    SetBounds(0, 0, 121, 21);
+}
+
+String TEdit::Text() const {
+    const QLineEdit* Edit = WidgetOf<QLineEdit>(this);
+    return Edit ? FromQString(Edit->text()) : String();
+}
+
+void TEdit::SetText(const String& Value) {
+    if (QLineEdit* Edit = WidgetOf<QLineEdit>(this)) Edit->setText(ToQString(Value));
+}
+
+void TEdit::Change() {
+    if (FOnChange) FOnChange(this);
+}
+
 const TClassInfo& TEdit::StaticClassInfo() {
-    static const TClassInfo Info = TClassBuilder<TEdit>("TEdit", &TWinControl::StaticClassInfo()).Build();
+    static const TClassInfo Info =
+        TClassBuilder<TEdit>("TEdit", &TWinControl::StaticClassInfo()).Str("Text", &TEdit::SetText).Build();
     return Info;
 }
+
+static TClassRegistrar RegisterEdit(TEdit::StaticClassInfo());

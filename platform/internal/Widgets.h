@@ -1,17 +1,82 @@
 #pragma once
-// Layer-internal: the Qt widgets behind forms and windowed controls.
+// Layer-internal: the Qt widgets behind forms, windowed controls and the application object.
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <memory>
+#include "../Forms.h"
 
+class QApplication;
+class QMenuBar;
+class TClientSurface;
+class TFrameWidget;
+class TMainMenu;
+
+QString ToQString(const String& Text);
+String FromQString(const QString& Text);
+QColor QColorOf(TColor Color);
+
+// A windowed control's widget. Qt may delete it first, with a parent widget; the pointer then
+// reads null and nothing is deleted twice.
 struct TNativeWidget {
     explicit TNativeWidget(QWidget* AWidget) : Widget(AWidget) {}
     virtual ~TNativeWidget() { delete Widget.data(); }
+    TNativeWidget(const TNativeWidget&) = delete;
+    TNativeWidget& operator=(const TNativeWidget&) = delete;
     QPointer<QWidget> Widget;
 };
 
-struct TFormWindow {
-    std::unique_ptr<QWidget> Frame;
+// The widget of a windowed control as its own type, or nullptr.
+template <class W>
+W* WidgetOf(const TWinControl* Control) {
+    return Control->Native() ? qobject_cast<W*>(Control->Native()->Widget.data()) : nullptr;
+}
+
+// The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
+// widget; nullptr when the parent has none.
+QWidget* ContainerOf(const TWinControl* Parent);
+
+// The form's top-level widget: closing it from its frame goes through the form's Close.
+class TFrameWidget : public QWidget {
+public:
+    explicit TFrameWidget(TForm* Form);
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    TForm* FForm;
 };
 
-struct TApplicationHost {};
+// The top-level window of a form: a fixed-size frame holding the menu bar above the client
+// surface.
+struct TFormWindow {
+    explicit TFormWindow(TForm* Form);
+    ~TFormWindow();
+    TFormWindow(const TFormWindow&) = delete;
+    TFormWindow& operator=(const TFormWindow&) = delete;
+
+    void SetClientSize(int Width, int Height);
+    void ApplyBorderIcons(TBorderIcons Icons);
+    void BuildMenu(TMainMenu* Menu);
+
+    std::unique_ptr<TFrameWidget> Frame;
+    QMenuBar* MenuBar;
+    TClientSurface* Surface;
+    // Client size given by ClientWidth/ClientHeight; -1 takes Width/Height.
+    int DesignedClientWidth = -1;
+    int DesignedClientHeight = -1;
+    // The font last handed down: children still showing it follow the form's font.
+    TFont ChildFont;
+};
+
+struct TApplicationHost {
+    // Set when the layer made the QApplication itself (the tests bring their own).
+    std::unique_ptr<QApplication> OwnApplication;
+    bool BoxOpen = false;
+};
+
+// Ends the program with a plain message when the X display cannot be used: Qt would abort.
+void RequireUsableDisplay(int argc, char** argv, const String& ProgramName);
+// The modal error box; returns when it is dismissed.
+void ShowErrorBox(const String& Title, const String& Text);

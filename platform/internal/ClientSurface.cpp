@@ -1,0 +1,167 @@
+#include "ClientSurface.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include "../Forms.h"
+#include "Widgets.h"
+
+namespace {
+// Clip() reads a null rectangle as "the whole image"; this one is empty but not null.
+const QRect NothingVisible(0, 0, 0, 1);
+
+bool ButtonOf(Qt::MouseButton Qt, TMouseButton& Button) {
+    switch (Qt) {
+        case Qt::LeftButton: Button = mbLeft; return true;
+        case Qt::RightButton: Button = mbRight; return true;
+        case Qt::MiddleButton: Button = mbMiddle; return true;
+        default: return false;
+    }
+}
+
+TShiftState ShiftOf(const QMouseEvent* Event) {
+    TShiftState Shift = 0;
+    const Qt::KeyboardModifiers Keys = Event->modifiers();
+    if (Keys & Qt::ShiftModifier) Shift |= ssShift;
+    if (Keys & Qt::AltModifier) Shift |= ssAlt;
+    if (Keys & Qt::ControlModifier) Shift |= ssCtrl;
+    const Qt::MouseButtons Buttons = Event->buttons();
+    if (Buttons & Qt::LeftButton) Shift |= ssLeft;
+    if (Buttons & Qt::RightButton) Shift |= ssRight;
+    if (Buttons & Qt::MiddleButton) Shift |= ssMiddle;
+    return Shift;
+}
+}  // namespace
+
+TClientSurface::TClientSurface(TForm* Form, QWidget* Parent)
+    : QWidget(Parent), FForm(Form), FBuffer(1, 1, QImage::Format_RGB32), FRouter(Form) {
+    setMouseTracking(true);
+    // Every pixel comes from the back buffer.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    FBuffer.fill(Qt::black);
+}
+
+void TClientSurface::SetClientSize(int Width, int Height) {
+    setFixedSize(Width, Height);
+    FRouter.SetBounds(QRect(0, 0, Width, Height));
+    // Never a null image: controls may draw while the form is still empty.
+    const QSize BufferSize(std::max(Width, 1), std::max(Height, 1));
+    if (FBuffer.size() == BufferSize) return;
+    FBuffer = QImage(BufferSize, QImage::Format_RGB32);
+    InvalidateAll();
+}
+
+void TClientSurface::InvalidateArea(const QRect& Area) {
+    const QRect Inside = Area & FBuffer.rect();
+    if (Inside.isEmpty()) return;
+    FDirty += Inside;
+    update(Inside);
+}
+
+void TClientSurface::InvalidateAll() { InvalidateArea(FBuffer.rect()); }
+
+void TClientSurface::RenderPending() {
+    const QRegion Area = FDirty;
+    FDirty = QRegion();
+    Render(Area);
+}
+
+void TClientSurface::Render(const QRegion& Area) {
+    for (const QRect& Rect : Area) RenderRect(Rect);
+}
+
+// Form colour behind, then each visible windowless control in creation order, clipped to
+// itself and to the area.
+void TClientSurface::RenderRect(const QRect& Area) {
+    {
+        QPainter Painter(&FBuffer);
+        Painter.fillRect(Area, QColorOf(FForm->Color()));
+    }
+    const std::vector<TControl*> Controls = FForm->Controls();
+    for (TControl* Control : Controls) {
+        auto* Graphic = dynamic_cast<TGraphicControl*>(Control);
+        if (!Graphic || !Graphic->Visible()) continue;
+        const QRect Clip = SurfaceRect(Graphic) & Area;
+        if (Clip.isEmpty()) continue;
+        FPainting = Graphic;
+        FPaintClip = Clip;
+        Application->Dispatch([Graphic] { Graphic->Paint(); });
+        FPainting = nullptr;
+    }
+}
+
+void TClientSurface::Flush(const QRect& Area) {
+    if (FPainting || !isVisible()) return;   // a repaint in progress puts it on screen
+    FBlitOnly = Area;
+    repaint(Area);
+    FBlitOnly = QRegion();
+    // Areas waiting to be re-rendered that this blit showed as they were come back later.
+    if (FDirty.intersects(Area)) update(FDirty);
+}
+
+// Only invalidated areas are re-rendered; a plain expose shows the back buffer as it is, so
+// a look drawn directly (a pressed button) survives it.
+void TClientSurface::paintEvent(QPaintEvent* Event) {
+    const QRegion Stale = (FDirty & Event->region()) - FBlitOnly;
+    if (!Stale.isEmpty()) {
+        FDirty -= Stale;
+        Render(Stale);
+    }
+    QPainter Painter(this);
+    for (const QRect& Rect : Event->region()) Painter.drawImage(Rect, FBuffer, Rect);
+}
+
+void TClientSurface::Press(QMouseEvent* Event, bool Double) {
+    TMouseButton Button;
+    if (!ButtonOf(Event->button(), Button)) return;
+    FRouter.Press(Event->position().toPoint(), Button, ShiftOf(Event) | (Double ? TShiftState(ssDouble) : 0u), Double);
+}
+
+void TClientSurface::mousePressEvent(QMouseEvent* Event) { Press(Event, false); }
+void TClientSurface::mouseDoubleClickEvent(QMouseEvent* Event) { Press(Event, true); }
+
+void TClientSurface::mouseReleaseEvent(QMouseEvent* Event) {
+    TMouseButton Button;
+    if (!ButtonOf(Event->button(), Button)) return;
+    FRouter.Release(Event->position().toPoint(), Button, ShiftOf(Event), Event->buttons() == Qt::NoButton);
+}
+
+void TClientSurface::mouseMoveEvent(QMouseEvent* Event) { FRouter.Move(Event->position().toPoint(), ShiftOf(Event)); }
+
+void TClientSurface::leaveEvent(QEvent* Event) {
+    QWidget::leaveEvent(Event);
+    FRouter.Leave();
+}
+
+TClientSurface* SurfaceOf(const TControl* Control) {
+    TForm* Form = Control->ParentForm();
+    return Form && Form->Window() ? Form->Window()->Surface : nullptr;
+}
+
+QRect SurfaceRect(const TControl* Control) {
+    QRect Rect(Control->Left(), Control->Top(), Control->Width(), Control->Height());
+    for (const TWinControl* Parent = Control->Parent(); Parent && !dynamic_cast<const TForm*>(Parent);
+         Parent = Parent->Parent())
+        Rect.translate(Parent->Left(), Parent->Top());
+    return Rect;
+}
+
+QImage* TControlCanvasTarget::Image() {
+    TClientSurface* Surface = SurfaceOf(Control);
+    return Surface ? Surface->Buffer() : nullptr;
+}
+
+QPoint TControlCanvasTarget::Origin() const { return SurfaceRect(Control).topLeft(); }
+
+QRect TControlCanvasTarget::Clip() const {
+    TClientSurface* Surface = SurfaceOf(Control);
+    if (!Surface) return NothingVisible;
+    if (Surface->PaintingControl() == Control) return Surface->PaintClip();
+    const QRect Visible = SurfaceRect(Control) & Surface->Buffer()->rect();
+    return Visible.isEmpty() ? NothingVisible : Visible;
+}
+
+void TControlCanvasTarget::Changed(const QRect& Area) {
+    if (TClientSurface* Surface = SurfaceOf(Control)) Surface->Flush(Area);
+}

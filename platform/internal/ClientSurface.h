@@ -1,0 +1,66 @@
+#pragma once
+// Layer-internal: a form's client area, where the windowless controls are drawn into a back
+// buffer and the mouse is routed to them.
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+#include "../Controls.h"
+#include "CanvasTarget.h"
+#include "MouseRouter.h"
+
+class TClientSurface : public QWidget {
+public:
+    TClientSurface(TForm* Form, QWidget* Parent);
+
+    QImage* Buffer() { return &FBuffer; }
+    void SetClientSize(int Width, int Height);
+    // Marks an area for re-rendering from the controls, as soon as events allow.
+    void InvalidateArea(const QRect& Area);
+    void InvalidateAll();
+    // Renders the invalidated areas into the back buffer now.
+    void RenderPending();
+    // Direct drawing reached the back buffer: put that area on the screen at once, as it is.
+    void Flush(const QRect& Area);
+    // The control being painted, and the area its Paint may touch.
+    const TControl* PaintingControl() const { return FPainting; }
+    QRect PaintClip() const { return FPaintClip; }
+    void Forget(const TControl* Control) { FRouter.Forget(Control); }
+    TMouseRouter& Router() { return FRouter; }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+
+private:
+    void Render(const QRegion& Area);
+    void RenderRect(const QRect& Area);
+    void Press(QMouseEvent* Event, bool Double);
+
+    TForm* FForm;
+    QImage FBuffer;
+    QRegion FDirty;
+    QRegion FBlitOnly;
+    const TControl* FPainting = nullptr;
+    QRect FPaintClip;
+    TMouseRouter FRouter;
+};
+
+// The surface a control draws on (a form's own for the form), or nullptr.
+TClientSurface* SurfaceOf(const TControl* Control);
+// The control's rectangle in its form's client coordinates.
+QRect SurfaceRect(const TControl* Control);
+
+// What a windowless control's Canvas draws on: its form's back buffer at the control's place,
+// clipped to the control, flushed to the screen after each operation.
+struct TControlCanvasTarget : TCanvasTarget {
+    explicit TControlCanvasTarget(TControl* AControl) : Control(AControl) {}
+    QImage* Image() override;
+    QPoint Origin() const override;
+    QRect Clip() const override;
+    void Changed(const QRect& Area) override;
+    TControl* Control;
+};
