@@ -59,6 +59,16 @@ TPosition PositionValue(const TPropertyValue& Value, TDescriptionReader& Reader)
     Reader.Fail(Value, "unknown position " + Name);
 }
 
+// Forms still owned by the application when Qt shuts down go first: their widgets cannot
+// outlive the QApplication.
+void DestroyFormsBeforeQt() {
+    TApplicationHost* Host = Application->Host();
+    QCoreApplication* Qt = QCoreApplication::instance();
+    if (!Qt || Host->FormsDestroyedWith == Qt) return;
+    Host->FormsDestroyedWith = Qt;
+    qAddPostRoutine([] { Application->DestroyComponents(); });
+}
+
 String ProgramName(const String& Title, int argc, char** argv) {
     if (!Title.empty()) return Title;
     if (argc < 1 || !argv[0]) return "program";
@@ -70,6 +80,7 @@ String ProgramName(const String& Title, int argc, char** argv) {
 // ---- TForm ---------------------------------------------------------------------------------
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FWindow(std::make_unique<TFormWindow>(this)) {
+    DestroyFormsBeforeQt();
     TWinControl::SetVisible(false);
     RealignClient();
 }

@@ -7,6 +7,7 @@
 #include "../Forms.h"
 
 class QApplication;
+class QCoreApplication;
 class QMenuBar;
 class TClientSurface;
 class TFrameWidget;
@@ -74,6 +75,8 @@ struct TApplicationHost {
     // Set when the layer made the QApplication itself (the tests bring their own).
     std::unique_ptr<QApplication> OwnApplication;
     bool BoxOpen = false;
+    // The QApplication whose destruction first destroys the forms (widgets cannot outlive it).
+    QCoreApplication* FormsDestroyedWith = nullptr;
 };
 
 // Ends the program with a plain message when the X display cannot be used: Qt would abort.
