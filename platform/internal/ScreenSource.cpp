@@ -81,7 +81,9 @@ bool HasShm(xcb_connection_t* Connection) {
 QImage::Format FormatOf(int BitsPerPixel, const xcb_visualtype_t& Visual, bool LittleEndian) {
     if (!LittleEndian) return QImage::Format_Invalid;
     const uint32_t R = Visual.red_mask, G = Visual.green_mask, B = Visual.blue_mask;
-    if (BitsPerPixel == 32 && R == 0xFF0000 && G == 0xFF00 && B == 0xFF) return QImage::Format_RGB32;
+    const bool EightBitsEach = R == 0xFF0000 && G == 0xFF00 && B == 0xFF;
+    if (BitsPerPixel == 32 && EightBitsEach) return QImage::Format_RGB32;
+    if (BitsPerPixel == 24 && EightBitsEach) return QImage::Format_BGR888;
     if (BitsPerPixel == 16 && R == 0xF800 && G == 0x7E0 && B == 0x1F) return QImage::Format_RGB16;
     if (BitsPerPixel == 16 && R == 0x7C00 && G == 0x3E0 && B == 0x1F) return QImage::Format_RGB555;
     if (BitsPerPixel == 8) return QImage::Format_Indexed8;
@@ -237,11 +239,18 @@ QRect TScreenSource::Root() {
 }
 
 QRect TScreenSource::PrimaryMonitor() {
-    const TState* S = Attach();
+    TState* S = Attach();
     if (!S) return {};
+    // Both requests go out before either answer is awaited: one round trip. The root's size
+    // is asked for too, as a RandR resize changes it after start-up.
+    const xcb_get_geometry_cookie_t Geometry = xcb_get_geometry(S->Connection, S->Root);
+    xcb_randr_get_monitors_cookie_t Monitors{};
+    if (S->Monitors) Monitors = xcb_randr_get_monitors(S->Connection, S->Root, 1);
+    if (const auto Root = Ask(xcb_get_geometry_reply, S->Connection, Geometry)) {
+        S->RootRect = QRect(0, 0, Root->width, Root->height);
+    }
     if (!S->Monitors) return S->RootRect;
-    const auto Reply =
-        Ask(xcb_randr_get_monitors_reply, S->Connection, xcb_randr_get_monitors(S->Connection, S->Root, 1));
+    const auto Reply = Ask(xcb_randr_get_monitors_reply, S->Connection, Monitors);
     if (!Reply) return S->RootRect;
     QRect First;
     for (auto M = xcb_randr_get_monitors_monitors_iterator(Reply.get()); M.rem; xcb_randr_monitor_info_next(&M)) {

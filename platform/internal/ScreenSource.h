@@ -18,7 +18,7 @@ public:
 
     // False without an X server (Qt's offscreen platform, no application object).
     bool Connected();
-    // The whole root window, at 0, 0.
+    // The whole root window, at 0, 0, as of the last PrimaryMonitor call.
     QRect Root();
     // The RandR primary monitor, else the first monitor, else the root: one query per call.
     QRect PrimaryMonitor();
