@@ -186,8 +186,10 @@ TScreenSource::TScreenSource() = default;
 TScreenSource::~TScreenSource() { Forget(); }
 
 TScreenSource& TScreenSource::Instance() {
-    static TScreenSource Source;
-    return Source;
+    // Never destroyed: Qt's post routine reaches it whenever the application object goes,
+    // even from another static's destructor at exit.
+    static TScreenSource* Source = new TScreenSource();
+    return *Source;
 }
 
 void TScreenSource::ForgetAtExit() { Instance().Forget(); }

@@ -1,0 +1,70 @@
+// Captures the primary display as a shot does: one stretch copy of the whole display into a
+// 1200x900 bitmap of the screen's pixel format, saved as BMP. Shows no window.
+// Prints "WIDTH HEIGHT" of the display for each capture; a failure goes to stderr, status 1.
+// Usage: capturedemo FILE      one capture into FILE
+//        capturedemo -         one capture per file name read from stdin, until end of input
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "Forms.h"
+#include "WinApi.h"
+
+namespace {
+// The screen context is let go however the capture ends.
+class TScreenCanvas {
+public:
+    TScreenCanvas() : FContext(GetDC(0)) { FCanvas.SetHandle(FContext); }
+    ~TScreenCanvas() {
+        FCanvas.SetHandle(nullptr);
+        ReleaseDC(0, FContext);
+    }
+    TScreenCanvas(const TScreenCanvas&) = delete;
+    TScreenCanvas& operator=(const TScreenCanvas&) = delete;
+    TCanvas& Canvas() { return FCanvas; }
+
+private:
+    HDC FContext;
+    TCanvas FCanvas;
+};
+
+void Capture(TBitmap& Bitmap, const std::string& FileName) {
+    {
+        TScreenCanvas Source;
+        Bitmap.Canvas()->CopyRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()), Source.Canvas(),
+                                  Rect(0, 0, Screen->Width(), Screen->Height()));
+    }
+    Bitmap.SaveToFile(FileName);
+    std::printf("%d %d\n", Screen->Width(), Screen->Height());
+    std::fflush(stdout);
+}
+
+int Captures(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE|-\n", argv[0]);
+        return 2;
+    }
+    try {
+        TBitmap Bitmap;
+        Bitmap.SetPixelFormat(Screen->PixelFormat());
+        Bitmap.SetSize(1200, 900);
+        if (std::string(argv[1]) != "-") {
+            Capture(Bitmap, argv[1]);
+            return 0;
+        }
+        for (std::string FileName; std::getline(std::cin, FileName);) Capture(Bitmap, FileName);
+    } catch (const std::exception& E) {
+        std::fprintf(stderr, "%s\n", E.what());
+        return 1;
+    }
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    Application->Initialize(argc, argv);
+    const int Status = Captures(argc, argv);
+    // No main form: Run returns at once and lets the toolkit go before the program ends.
+    Application->Run();
+    return Status;
+}
