@@ -25,7 +25,10 @@ void PlaceOnScreen(TForm* Form) {
         Frame->move(Form->Left(), Form->Top());
         return;
     }
-    Frame->move(Over.left() + (Over.width() - Frame->width()) / 2, Over.top() + (Over.height() - Frame->height()) / 2);
+    // Over is a client rectangle, so the client is placed (setGeometry), not the frame (move):
+    // moving the frame would put the window a title bar's height too low.
+    Frame->setGeometry(Over.left() + (Over.width() - Frame->width()) / 2,
+                       Over.top() + (Over.height() - Frame->height()) / 2, Frame->width(), Frame->height());
 }
 
 // Keyboard focus starts at the lowest tab order among the form's windowed controls.
