@@ -1,0 +1,280 @@
+"""The settings window, driven as a person would: the "Настройка" command, the interval field
+with its spinner, the frame's close button, and the series that goes on meanwhile."""
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+from PIL import Image, ImageChops
+
+from harness import XServer
+from mainwindow import CLIENT_SIZE, START, MainWindow, wait_until
+
+SETTINGS_TITLE = "Настройка"
+SETTINGS_CLIENT = (201, 105)
+RESOURCES = Path(__file__).resolve().parents[2] / "resources"
+
+# Places inside the settings window's client area.
+FIELD = (16 + 60, 48 + 10)
+SPIN_UP = (169 + 8, 48 + 4)
+SPIN_DOWN = (169 + 8, 48 + 17)
+CLIPBOARD_SENTINEL = "nothing copied yet"
+MWM_HINTS_DECORATIONS, MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 0x2, 0x20, 0x40
+
+
+@pytest.fixture
+def desktop():
+    with XServer(1024, 768, wm=True) as server:
+        yield server
+
+
+class Program:
+    """The running program: its main window (the shared helper) and the settings window."""
+
+    def __init__(self, server, binary, cwd):
+        self.server = server
+        self.main_window = MainWindow.start(server, binary, cwd)
+        self.app = self.main_window.app
+        self.main = self.main_window.wid
+        self._settings_entry = None
+
+    # --- windows ---
+
+    def settings_windows(self):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{SETTINGS_TITLE}$"],
+                                env=self.server.env, capture_output=True, text=True, timeout=10)
+        return [int(w) for w in result.stdout.split()]
+
+    def wait_settings(self, shown=True, timeout=10):
+        if shown:
+            return wait_until(lambda: (self.settings_windows() or [None])[0], timeout,
+                              what="the settings window to show")
+        wait_until(lambda: not self.settings_windows(), timeout, what="the settings window to hide")
+        return None
+
+    def stacking(self):
+        out = self.server.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+        return [int(w, 16) for w in out.split("#", 1)[1].replace(",", " ").split()]
+
+    def in_front(self, wid, timeout=5):
+        try:
+            wait_until(lambda: self.stacking()[-1] == wid, timeout, what="the window in front")
+            return True
+        except AssertionError:
+            return False
+
+    def frame_close(self, wid):
+        """Clicks the close button at the right end of the window's title bar."""
+        x, y, w, _ = self.server.window_geometry(wid)
+        extents = self.server.run("xprop", "-id", wid, "_NET_FRAME_EXTENTS")
+        _, right, top, _ = (int(v) for v in extents.split("=")[1].split(","))
+        self.server.click(x + w + right - 11, y - top // 2)
+
+    # --- main window menu ---
+
+    def menu_bar_entries(self):
+        """Centres of the menu bar's entries, found as runs of dark text pixels."""
+        x, y, w, _ = self.main_window.geometry()
+        bar_height = self.main_window.menu_bar_height()
+        assert bar_height > 0, "the main window has no menu bar above its client area"
+        bar = self.server.screenshot().crop((x, y, x + w, y + bar_height)).convert("L")
+        dark = [any(bar.getpixel((c, r)) < 96 for r in range(bar_height)) for c in range(w)]
+        centres, start, end, gap = [], None, None, 0
+        for c, is_dark in enumerate(dark + [False] * 8):
+            if is_dark:
+                start = c if start is None else start
+                end, gap = c, 0
+            elif start is not None:
+                gap += 1
+                if gap >= 8:
+                    centres.append((start + end) // 2)
+                    start = None
+        return [(x + c, y + bar_height // 2) for c in centres]
+
+    def choose_settings(self):
+        if self._settings_entry is None:
+            entries = self.menu_bar_entries()
+            assert len(entries) == 2, f"menu bar entries at {entries}"
+            self._settings_entry = entries[1]
+        self.server.click(*self._settings_entry)
+
+    def start_series(self):
+        self.main_window.choose(START)
+
+    # --- the interval field ---
+
+    def click_in(self, wid, point):
+        x, y, _, _ = self.server.window_geometry(wid)
+        self.server.click(x + point[0], y + point[1])
+
+    def field_text(self, wid):
+        """The field's text, copied to the clipboard as a person would copy it."""
+        # A sentinel owns the clipboard first, so a copy that has not arrived yet cannot be
+        # mistaken for an earlier one; it gives way when the program takes the clipboard.
+        holder = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                  env=self.server.env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            holder.stdin.write(CLIPBOARD_SENTINEL.encode())
+            holder.stdin.close()
+            self._wait_clipboard(lambda text: text == CLIPBOARD_SENTINEL)
+            self.click_in(wid, FIELD)
+            self.server.key("ctrl+a", "ctrl+c")
+            return self._wait_clipboard(lambda text: text != CLIPBOARD_SENTINEL)
+        finally:
+            if holder.poll() is None:
+                holder.terminate()
+            holder.wait(5)
+
+    def _wait_clipboard(self, ready, timeout=5):
+        def text():
+            result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.server.env,
+                                    capture_output=True, text=True, timeout=10)
+            return result.returncode == 0 and ready(result.stdout) and [result.stdout]
+        return wait_until(text, timeout, what="the clipboard")[0]
+
+    def set_field(self, wid, text):
+        self.click_in(wid, FIELD)
+        self.server.key("ctrl+a")
+        self.server.type_text(text)
+
+    def close_main_and_wait(self):
+        self.frame_close(self.main)
+        return self.app.wait(10)
+
+
+@pytest.fixture
+def program(desktop, screenshot_bin, tmp_path):
+    return Program(desktop, screenshot_bin, tmp_path)
+
+
+def test_settings_command_shows_one_window_in_front_centred_over_the_main_one(program):
+    assert program.settings_windows() == [], "the settings window is hidden at start-up"
+    program.choose_settings()
+    settings = program.wait_settings()
+    x, y, w, h = program.server.window_geometry(settings)
+    assert (w, h) == SETTINGS_CLIENT
+    assert program.in_front(settings)
+    mx, my, mw, mh = program.server.window_geometry(program.main)
+    assert abs((x + w / 2) - (mx + mw / 2)) <= 2
+    # The main window's height counts its menu bar; the centres agree within it.
+    assert abs((y + h / 2) - (my + mh / 2)) <= mh - CLIENT_SIZE[1]
+
+    # Bring the main window over it, then choose the command again: still one window,
+    # back in front, where it was.
+    program.click_in(program.main, (85, 200))
+    assert program.in_front(program.main)
+    program.choose_settings()
+    assert program.in_front(settings)
+    assert program.settings_windows() == [settings]
+    assert program.server.window_geometry(settings) == (x, y, w, h)
+
+
+def test_settings_frame_offers_only_close_and_shows_its_picture_unscaled(program):
+    program.choose_settings()
+    settings = program.wait_settings()
+    actions = program.server.run("xprop", "-id", settings, "_NET_WM_ALLOWED_ACTIONS")
+    assert "_NET_WM_ACTION_CLOSE" in actions
+    assert "_NET_WM_ACTION_RESIZE" not in actions and "_NET_WM_ACTION_MAXIMIZE" not in actions
+    # openbox keeps its own iconify action whatever the window asks, so the request itself
+    # is checked: Motif decoration hints without the minimise and maximise buttons.
+    hints = program.server.run("xprop", "-id", settings, "_MOTIF_WM_HINTS").split("=")[1]
+    flags, _, decorations = (int(v, 16) for v in hints.split(",")[:3])
+    assert flags & MWM_HINTS_DECORATIONS
+    assert decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE) == 0
+
+    # Above the label and below the field nothing covers the picture: there the client area
+    # is the JPEG's top-left corner as it is, neither stretched nor centred.
+    x, y, w, h = program.server.window_geometry(settings)
+    shown = program.server.screenshot().crop((x, y, x + w, y + h))
+    picture = Image.open(RESOURCES / "settings.jpg").convert("RGB").crop((0, 0, w, h))
+    for band in [(0, 0, w, 30), (0, 72, w, h)]:
+        worst = max(high for _, high in ImageChops.difference(shown.crop(band), picture.crop(band)).getextrema())
+        assert worst <= 4, f"client area differs from the picture in rows {band[1]}..{band[3]}"
+
+
+def test_value_typed_or_spun_survives_closing_and_reopening(program):
+    program.choose_settings()
+    settings = program.wait_settings()
+    assert program.field_text(settings) == "0"
+
+    program.set_field(settings, "42")
+    program.frame_close(settings)
+    program.wait_settings(shown=False)
+    assert program.app.returncode is None, "closing the settings window must not end the program"
+    program.choose_settings()
+    settings = program.wait_settings()
+    assert program.field_text(settings) == "42"
+
+    # Spinning starts from the number the field shows: arrows and the Up/Down keys.
+    for _ in range(3):
+        program.click_in(settings, SPIN_UP)
+    program.click_in(settings, SPIN_DOWN)
+    assert program.field_text(settings) == "44"
+    program.click_in(settings, FIELD)
+    program.server.key("Up", "Up", "Down")
+    assert program.field_text(settings) == "45"
+
+    program.frame_close(settings)
+    program.wait_settings(shown=False)
+    program.choose_settings()
+    settings = program.wait_settings()
+    assert program.field_text(settings) == "45"
+
+
+@pytest.mark.parametrize("typed, direction, spin, expected", [
+    ("97", "up", SPIN_UP, "100"),
+    ("98", "up", "Up", "100"),
+    ("3", "down", SPIN_DOWN, "0"),
+    ("2", "down", "Down", "0"),
+])
+def test_spinner_stops_at_its_limits(program, typed, direction, spin, expected):
+    program.choose_settings()
+    settings = program.wait_settings()
+    program.set_field(settings, typed)
+    for _ in range(6):
+        if isinstance(spin, tuple):
+            program.click_in(settings, spin)
+        else:
+            program.server.key(spin)
+    assert program.field_text(settings) == expected, f"going {direction} from {typed}"
+
+
+def shot_times(folder):
+    """Write times of the numbered files, in shot order."""
+    times = []
+    n = 1
+    while (folder / f"{n}.jpg").exists():
+        times.append((folder / f"{n}.jpg").stat().st_mtime)
+        n += 1
+    return times
+
+
+def wait_for_shots(folder, count, timeout):
+    wait_until(lambda: len(shot_times(folder)) >= count, timeout, step=0.1, what=f"{count} shots")
+
+
+def test_series_keeps_its_period_while_the_settings_window_is_open_and_changed(program, tmp_path):
+    program.start_series()
+    wait_for_shots(tmp_path, 1, 5)
+    program.choose_settings()
+    settings = program.wait_settings()
+    wait_for_shots(tmp_path, 3, 6)
+    program.set_field(settings, "7")
+    program.click_in(settings, SPIN_UP)
+    program.click_in(settings, SPIN_UP)
+    assert program.field_text(settings) == "9"
+    changed = len(shot_times(tmp_path))
+    wait_for_shots(tmp_path, changed + 3, 9)
+    assert program.settings_windows() == [settings]
+
+    times = shot_times(tmp_path)
+    periods = [b - a for a, b in zip(times, times[1:])]
+    assert all(abs(p - 2.0) <= 0.2 for p in periods), periods
+
+
+def test_closing_the_main_window_while_settings_is_shown_ends_the_program(program):
+    program.choose_settings()
+    program.wait_settings()
+    assert program.close_main_and_wait() == 0
+    assert program.settings_windows() == []
