@@ -68,7 +68,7 @@ TFontCharset CharsetValue(const TPropertyValue& Value, TDescriptionReader& Reade
 }
 
 bool BoldValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
-    if (Value.Kind != TPropertyValue::Set) Reader.Fail(Value, "a font style is a set, such as [fsBold]");
+    if (Value.Kind != TPropertyValue::Set) Reader.Fail(Value, "Font.Style must be a set, such as [fsBold]");
     bool Bold = false;
     for (const String& Item : Value.Items) {
         if (Item != "fsBold") Reader.Fail(Value, "unsupported font style " + Item);

@@ -57,7 +57,7 @@ const TClassInfo& TImage::StaticClassInfo() {
         TClassBuilder<TImage>("TImage", &TGraphicControl::StaticClassInfo())
             .Property("Picture",
                       [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
-                          if (V.Kind != TPropertyValue::Resource) R.Fail(V, "a picture is a resource");
+                          if (V.Kind != TPropertyValue::Resource) R.Fail(V, "Picture must name a resource");
                           static_cast<TImage*>(I)->SetPictureResource(V.Str);
                       })
             .Bool("AutoSize", &TImage::SetAutoSize)

@@ -43,7 +43,7 @@ void FocusFirstControl(TForm* Form) {
 }
 
 TBorderIcons BorderIconsValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
-    if (Value.Kind != TPropertyValue::Set) Reader.Fail(Value, "border icons are a set, such as [biSystemMenu]");
+    if (Value.Kind != TPropertyValue::Set) Reader.Fail(Value, "BorderIcons must be a set, such as [biSystemMenu]");
     TBorderIcons Icons = 0;
     for (const String& Item : Value.Items) {
         if (Item == "biSystemMenu") Icons |= biSystemMenu;
@@ -221,7 +221,7 @@ const TClassInfo& TForm::StaticClassInfo() {
         TClassBuilder<TForm>("TForm", &TWinControl::StaticClassInfo())
             .Property("Icon",
                       [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
-                          if (V.Kind != TPropertyValue::Resource) R.Fail(V, "an icon is a resource");
+                          if (V.Kind != TPropertyValue::Resource) R.Fail(V, "Icon must name a resource");
                           static_cast<TForm*>(I)->SetIconResource(V.Str);
                       })
             .Property("Menu",

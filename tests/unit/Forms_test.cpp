@@ -1,0 +1,263 @@
+// Forms built from their descriptions: wiring, fitting the visible controls, the fixed frame,
+// the menu bar, placement and closing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+#include "Buttons.h"
+#include "ErrorBoxes.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "internal/ClientSurface.h"
+#include "internal/Widgets.h"
+
+namespace {
+
+// The form of tests/fixtures/TDemoForm.form: a clickable windowless tile, an edit, a button
+// and a menu with a submenu and a command on the bar.
+class TDemoForm : public TForm {
+public:
+    explicit TDemoForm(TComponent* AOwner) : TForm(AOwner) {}
+    TImage* Pad = nullptr;
+    TLabel* Tile = nullptr;
+    TEdit* Edit1 = nullptr;
+    TBitBtn* Report = nullptr;
+    TMenuItem* About = nullptr;
+    std::vector<std::string> Calls;
+
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo Info = TClassBuilder<TDemoForm>("TDemoForm", &TForm::StaticClassInfo()).Build();
+        return Info;
+    }
+    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    void DefineHandlers(THandlerTable& Handlers) override {
+        Handlers.Add("TileClick", this, &TDemoForm::TileClick);
+        Handlers.Add("ReportClick", this, &TDemoForm::ReportClick);
+        Handlers.Add("ExitClick", this, &TDemoForm::ExitClick);
+        Handlers.Add("AboutClick", this, &TDemoForm::AboutClick);
+    }
+    void BindFields() override {
+        BindField(this, "Pad", Pad);
+        BindField(this, "Tile", Tile);
+        BindField(this, "Edit1", Edit1);
+        BindField(this, "Report", Report);
+        BindField(this, "About", About);
+    }
+
+private:
+    void TileClick(TObject* Sender) { Calls.push_back(Sender == Tile ? "tile" : "tile from elsewhere"); }
+    void ReportClick(TObject*) { Calls.push_back("report " + Edit1->Text()); }
+    void ExitClick(TObject*) { Calls.push_back("exit"); }
+    void AboutClick(TObject*) {
+        Calls.push_back("about");
+        throw Exception("no help here");
+    }
+};
+
+class DemoForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = std::make_unique<TDemoForm>(nullptr);
+        Form->LoadFromDescription();
+    }
+    void TearDown() override {
+        TBoxAnswerer Answerer;
+        Answerer.Drain();
+    }
+    QWidget* Frame() { return Form->Window()->Frame.get(); }
+    QMenuBar* Bar() { return Form->Window()->MenuBar; }
+    void ClickSurface(QPoint At) {
+        QWidget* Surface = Form->Window()->Surface;
+        for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent Event(Type, QPointF(At), QPointF(Surface->mapToGlobal(At)), Qt::LeftButton,
+                              Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(Surface, &Event);
+        }
+    }
+    std::unique_ptr<TDemoForm> Form;
+};
+
+TEST_F(DemoForm, DescriptionSetsTheWindowAndWiresTheHandlers) {
+    EXPECT_EQ(Frame()->windowTitle(), QString::fromUtf8("Демо"));
+    EXPECT_FALSE(Frame()->windowIcon().isNull());
+    EXPECT_EQ(Form->Color(), TColor(6697728));
+    EXPECT_FALSE(Form->Visible()) << "forms start hidden";
+    EXPECT_EQ(Form->Tile->Caption(), "Нажми");
+
+    Form->Show();
+    ClickSurface({20, 20});
+    Form->Edit1->SetText("Привет");
+    WidgetOf<QPushButton>(Form->Report)->click();
+    EXPECT_EQ(Form->Calls, (std::vector<std::string>{"tile", "report Привет"}));
+}
+
+TEST_F(DemoForm, ClientAreaIsTheBoundingBoxOfTheVisibleControls) {
+    EXPECT_EQ(Form->ClientWidth(), 160);
+    EXPECT_EQ(Form->ClientHeight(), 115) << "the hidden 600x400 picture does not count";
+    Form->Pad->SetVisible(true);
+    EXPECT_EQ(Form->ClientWidth(), 600);
+    EXPECT_EQ(Form->ClientHeight(), 400);
+    Form->Pad->SetVisible(false);
+    Form->Report->SetTop(120);
+    EXPECT_EQ(Form->ClientHeight(), 145);
+    EXPECT_EQ(Form->Window()->Surface->size(), QSize(160, 145));
+}
+
+TEST_F(DemoForm, FrameHasOnlyTheCloseButtonAndKeepsItsSize) {
+    const Qt::WindowFlags Flags = Frame()->windowFlags();
+    EXPECT_TRUE(Flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(Flags & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(Flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(Flags & Qt::WindowMaximizeButtonHint);
+
+    const int BarHeight = Bar()->height();
+    EXPECT_GT(BarHeight, 0);
+    EXPECT_EQ(Form->Window()->Surface->geometry(), QRect(0, BarHeight, 160, 115)) << "the menu bar lies above the client area";
+    const QSize Fixed(160, BarHeight + 115);
+    EXPECT_EQ(Frame()->minimumSize(), Fixed);
+    EXPECT_EQ(Frame()->maximumSize(), Fixed);
+    Form->Show();
+    Frame()->resize(400, 300);
+    EXPECT_EQ(Frame()->size(), Fixed);
+}
+
+// A top-level item with sub-items opens a menu; one without is a command on the bar itself.
+TEST_F(DemoForm, MenuBarHoldsASubmenuAndACommand) {
+    const QList<QAction*> Entries = Bar()->actions();
+    ASSERT_EQ(Entries.size(), 2);
+    EXPECT_EQ(Entries[0]->text(), QString::fromUtf8("Файл"));
+    ASSERT_NE(Entries[0]->menu(), nullptr);
+    const QList<QAction*> FileItems = Entries[0]->menu()->actions();
+    ASSERT_EQ(FileItems.size(), 1);
+    EXPECT_EQ(FileItems[0]->text(), QString::fromUtf8("Выход"));
+    EXPECT_EQ(Entries[1]->text(), QString::fromUtf8("Справка"));
+    EXPECT_EQ(Entries[1]->menu(), nullptr);
+
+    FileItems[0]->trigger();
+    Entries[1]->trigger();
+    EXPECT_EQ(Form->Calls, (std::vector<std::string>{"exit", "about"}));
+    EXPECT_EQ(Application->PendingErrors(), std::deque<String>{"no help here"}) << "a failing command reaches the error box";
+}
+
+TEST_F(DemoForm, ControlsWithoutAFontOfTheirOwnTakeTheFormsFont) {
+    EXPECT_EQ(Form->Edit1->Font().Name(), "MS Sans Serif");
+    EXPECT_EQ(Form->Edit1->Font().Height(), 11);
+    EXPECT_EQ(Form->Tile->Font().Name(), "Arial");
+    EXPECT_TRUE(Form->Tile->Font().Bold());
+    EXPECT_EQ(Form->Tile->Font().Charset(), RUSSIAN_CHARSET);
+}
+
+TEST_F(DemoForm, KeyboardFocusStartsAtTheLowestTabOrder) {
+    Form->Report->SetTabOrder(0);
+    Form->Edit1->SetTabOrder(1);
+    Form->Show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Form->Report->Focused());
+}
+
+TEST_F(DemoForm, ScreenCentredWhenFirstShown) {
+    Form->Show();
+    const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_LE(std::abs(Frame()->geometry().center().x() - Screen.center().x()), 1);
+    EXPECT_LE(std::abs(Frame()->geometry().center().y() - Screen.center().y()), 1);
+}
+
+// ---- More than one form --------------------------------------------------------------------
+
+class TwoForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(Application->MainForm(), nullptr);
+        Application->CreateForm(Main);
+        Second = new TForm(Application);
+        Second->SetClientWidth(50);
+        Second->SetClientHeight(30);
+        Second->SetPosition(poMainFormCenter);
+    }
+    void TearDown() override {
+        delete Second;
+        delete Main;
+        EXPECT_EQ(Application->MainForm(), nullptr) << "a destroyed main form lets go";
+    }
+    TDemoForm* Main = nullptr;
+    TForm* Second = nullptr;
+};
+
+TEST_F(TwoForms, FirstCreatedIsTheMainFormAndASecondIsCentredOverIt) {
+    EXPECT_EQ(Application->MainForm(), Main);
+    Main->Show();
+    Main->Window()->Frame->move(100, 50);
+    Second->Show();
+    EXPECT_TRUE(Second->Visible());
+    const QPoint MainCentre = Main->Window()->Frame->geometry().center();
+    const QPoint SecondCentre = Second->Window()->Frame->geometry().center();
+    EXPECT_LE((MainCentre - SecondCentre).manhattanLength(), 2);
+}
+
+// Closing a second form, by Close or by its frame, only hides it; the program goes on.
+TEST_F(TwoForms, SecondFormClosesByHiding) {
+    Main->Show();
+    Second->Show();
+    Second->Close();
+    EXPECT_FALSE(Second->Visible());
+    EXPECT_FALSE(Second->Window()->Frame->isVisible());
+    Second->Show();
+    Second->Window()->Frame->close();
+    EXPECT_FALSE(Second->Visible());
+    EXPECT_FALSE(Application->Terminated());
+    Second->Show();
+    EXPECT_TRUE(Second->Window()->Frame->isVisible()) << "shown again, not destroyed";
+}
+
+// ---- Descriptions that name something unknown ---------------------------------------------
+
+TEST(FormDescription, UnknownValuesStopLoadingAndNameWhatWasWrong) {
+    struct Case {
+        const char* Line;
+        const char* Named;
+    };
+    const Case Cases[] = {
+        {"Position = poNowhere", "poNowhere"},      {"BorderIcons = [biHelp]", "biHelp"},
+        {"Font.Style = [fsItalic]", "fsItalic"},    {"Font.Charset = GREEK_CHARSET", "GREEK_CHARSET"},
+        {"Color = clNoSuchColour", "clNoSuchColour"}, {"Icon = \"icon.xpm\"", "Icon"},
+        {"Icon = resource \"no-such.xpm\"", "no-such.xpm"},
+    };
+    for (const Case& C : Cases) {
+        TForm Form(nullptr);
+        THandlerTable Handlers;
+        const String Text = String("object F: TForm\n  ") + C.Line + "\nend\n";
+        try {
+            TDescriptionReader(&Form, Handlers, "test").Read(Text);
+            ADD_FAILURE() << C.Line << " was accepted";
+        } catch (const EDescriptionError& E) {
+            EXPECT_NE(String(E.what()).find(C.Named), String::npos) << E.what();
+        } catch (const Exception& E) {
+            ADD_FAILURE() << C.Line << " failed as another kind: " << E.what();
+        }
+    }
+}
+
+TEST(FormDescription, ReferencesMustNameTheRightKindOfComponent) {
+    const char* Texts[] = {
+        "object F: TForm\n  Menu = L\n  object L: TLabel\n  end\nend\n",
+        "object F: TForm\n  object E: TLabel\n  end\n  object U: TUpDown\n    Associate = E\n  end\nend\n",
+    };
+    for (const char* Text : Texts) {
+        TForm Form(nullptr);
+        THandlerTable Handlers;
+        EXPECT_THROW(TDescriptionReader(&Form, Handlers, "test").Read(Text), EDescriptionError) << Text;
+    }
+}
+
+}  // namespace
