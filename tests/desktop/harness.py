@@ -245,8 +245,9 @@ class XServer:
         self.xdotool("mouseup", button)
 
     def type_text(self, text):
-        # Cyrillic letters get lost at xdotool's default 12 ms delay.
-        self.xdotool("type", "--delay", "50", text)
+        # Cyrillic letters get lost at xdotool's default 12 ms delay; "--" lets text start
+        # with "-".
+        self.xdotool("type", "--delay", "50", "--", text)
 
     def key(self, *keys):
         self.xdotool("key", *keys)
