@@ -8,7 +8,7 @@ import pytest
 from PIL import Image, ImageChops
 
 from harness import XServer
-from mainwindow import CLIENT_SIZE, START, MainWindow, wait_until
+from mainwindow import START, MainWindow, wait_until
 
 SETTINGS_TITLE = "Настройка"
 SETTINGS_CLIENT = (201, 105)
@@ -156,9 +156,9 @@ def test_settings_command_shows_one_window_in_front_centred_over_the_main_one(pr
     assert (w, h) == SETTINGS_CLIENT
     assert program.in_front(settings)
     mx, my, mw, mh = program.server.window_geometry(program.main)
-    assert abs((x + w / 2) - (mx + mw / 2)) <= 2
-    # The main window's height counts its menu bar; the centres agree within it.
-    assert abs((y + h / 2) - (my + mh / 2)) <= mh - CLIENT_SIZE[1]
+    # Centred over the whole main window, its menu bar included; both frames are alike.
+    assert abs((x + w / 2) - (mx + mw / 2)) <= 1
+    assert abs((y + h / 2) - (my + mh / 2)) <= 1
 
     # Bring the main window over it, then choose the command again: still one window,
     # back in front, where it was.
@@ -170,7 +170,7 @@ def test_settings_command_shows_one_window_in_front_centred_over_the_main_one(pr
     assert program.server.window_geometry(settings) == (x, y, w, h)
 
 
-def test_settings_frame_offers_only_close_and_shows_its_picture_unscaled(program):
+def test_settings_frame_offers_only_close_and_shows_its_picture_unscaled_and_0(program):
     program.choose_settings()
     settings = program.wait_settings()
     actions = program.server.run("xprop", "-id", settings, "_NET_WM_ALLOWED_ACTIONS")
@@ -191,14 +191,16 @@ def test_settings_frame_offers_only_close_and_shows_its_picture_unscaled(program
     for band in [(0, 0, w, 30), (0, 72, w, h)]:
         worst = max(high for _, high in ImageChops.difference(shown.crop(band), picture.crop(band)).getextrema())
         assert worst <= 4, f"client area differs from the picture in rows {band[1]}..{band[3]}"
+    assert program.field_text(settings) == "0"
 
 
 def test_value_typed_or_spun_survives_closing_and_reopening(program):
     program.choose_settings()
     settings = program.wait_settings()
-    assert program.field_text(settings) == "0"
-
-    program.set_field(settings, "42")
+    # Keyboard focus starts in the field: typing needs no click first.
+    assert program.in_front(settings)
+    program.server.key("ctrl+a")
+    program.server.type_text("42")
     program.frame_close(settings)
     program.wait_settings(shown=False)
     assert program.app.returncode is None, "closing the settings window must not end the program"
