@@ -37,15 +37,31 @@ def allowed_actions(desktop, wid):
     return desktop.run("xprop", "-id", wid, "_NET_WM_ALLOWED_ACTIONS")
 
 
+MWM_FUNC_RESIZE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, MWM_FUNC_CLOSE = 2, 8, 16, 32
+MWM_DECOR_MINIMIZE, MWM_DECOR_MAXIMIZE = 32, 64
+
+
+def motif_hints(desktop, wid):
+    """flags, functions, decorations the window asks of the window manager."""
+    out = desktop.run("xprop", "-id", wid, "_MOTIF_WM_HINTS")
+    return tuple(int(v, 16) for v in out.split("=")[1].split(","))[:3]
+
+
 def test_window_is_fixed_centred_and_idle_until_started(desktop, window, tmp_path):
     x, y, w, h = window.geometry()
     assert w == CLIENT_SIZE[0]
     assert 15 <= window.menu_bar_height() <= 40, "the client area is 170x230 below the menu bar"
     assert abs(x + w / 2 - SCREEN[0] / 2) <= 30 and abs(y + h / 2 - SCREEN[1] / 2) <= 30
 
-    # The frame offers neither resizing, maximising nor minimising; closing it does.
+    # The window asks for a frame with the close button only, no minimising or maximising
+    # (openbox keeps its minimise button regardless of such hints: a choice of its own).
+    _, functions, decorations = motif_hints(desktop, window.wid)
+    assert functions & MWM_FUNC_CLOSE
+    assert not functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE)
+    assert not decorations & (MWM_DECOR_MINIMIZE | MWM_DECOR_MAXIMIZE)
+    # Its size is fixed, so the window manager offers neither resizing nor maximising.
     actions = allowed_actions(desktop, window.wid)
-    for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "MINIMIZE"):
+    for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT"):
         assert f"_NET_WM_ACTION_{action}" not in actions
     assert "_NET_WM_ACTION_CLOSE" in actions
     desktop.xdotool("windowsize", window.wid, 400, 500)
