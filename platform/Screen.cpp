@@ -46,23 +46,23 @@ public:
     TScreenContext& operator=(const TScreenContext&) = delete;
 
     void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) override {
-        TScreenSource& Screen = TScreenSource::Instance();
+        TScreenSource& Display = TScreenSource::Instance();
         const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
         // Only the part on the root can be read; the rest reads as 0.
         const QRect Readable =
-            QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Screen.Root();
+            QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Display.Root();
         TPixelBuffer Pixels{};
-        if (!Readable.isEmpty()) Pixels = Screen.Read(Readable);
-        else if (!Screen.Connected()) throw NoCanvasDrawing();
+        if (!Readable.isEmpty()) Pixels = Display.Read(Readable);
+        else if (!Display.Connected()) throw NoCanvasDrawing();
         const TRect InPixels = Moved(OnRoot, -Readable.topLeft());
-        Stretch(Screen, Pixels, InPixels, Dest, DestRect, DestClip);
+        Stretch(Display, Pixels, InPixels, Dest, DestRect, DestClip);
     }
 
 private:
-    static void Stretch(TScreenSource& Screen, const TPixelBuffer& Pixels, const TRect& SourceRect, QImage& Dest,
+    static void Stretch(TScreenSource& Display, const TPixelBuffer& Pixels, const TRect& SourceRect, QImage& Dest,
                         const TRect& DestRect, const QRect& DestClip) {
         TPixelBuffer To = BufferOf(Dest);
-        const QImage::Format Format = Screen.ImageFormat();
+        const QImage::Format Format = Display.ImageFormat();
         if (!Pixels.Bits) {
             const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};
             StretchNearest(Nothing, SourceRect, To, DestRect, DestClip);
@@ -73,7 +73,7 @@ private:
         } else {
             // Unusual pairings (a 24-bit bitmap on a 16-bit screen): converted on the way.
             QImage View(Pixels.Bits, Pixels.Width, Pixels.Height, Pixels.BytesPerLine, Format);
-            if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTable(Screen.Palette()));
+            if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTable(Display.Palette()));
             StretchNearest(View, SourceRect, Dest, DestRect, DestClip);
         }
     }

@@ -80,8 +80,8 @@ def bmp_header(path):
     return offset, bits, compression, masks
 
 
-def capture(server, capturedemo, tmp_path, name="shot.bmp"):
-    out = server.run(capturedemo, tmp_path / name, cwd=tmp_path)
+def capture(server, capturedemo, tmp_path, name="shot.bmp", bits=()):
+    out = server.run(capturedemo, tmp_path / name, *bits, cwd=tmp_path)
     return out.split(), Image.open(tmp_path / name)
 
 
@@ -103,6 +103,21 @@ def test_capture_is_the_stretched_screen(capturedemo, tmp_path, width, height, d
     assert (file_bits, file_compression, file_masks) == (bits, compression, masks)
     assert offset == (66 if compression == 3 else 54)
     assert_same_pixels(shot, stretched(picture, CAPTURE), depth)
+
+
+@pytest.mark.parametrize("depth, bits, file_bits", [
+    (24, 16, 16),    # the screen's 32-bit pixels converted down to 5-6-5
+    (16, 24, 24),    # and 5-6-5 pixels up to 8 bits a channel
+    (24, 32, 32),
+])
+def test_capture_into_a_bitmap_of_another_format(capturedemo, tmp_path, depth, bits, file_bits):
+    with XServer(800, 600, depth) as server:
+        picture = pattern(800, 600, min(depth, bits))
+        server.set_root_picture(picture)
+        size, shot = capture(server, capturedemo, tmp_path, bits=[bits])
+    assert size == ["800", "600"]
+    assert bmp_header(tmp_path / "shot.bmp")[1] == file_bits
+    assert_same_pixels(shot, stretched(picture, CAPTURE), min(depth, bits))
 
 
 @pytest.mark.parametrize("monitors, primary", [

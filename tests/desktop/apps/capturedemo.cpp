@@ -1,11 +1,13 @@
 // Captures the primary display as a shot does: one stretch copy of the whole display into a
 // 1200x900 bitmap of the screen's pixel format, saved as BMP. Shows no window.
 // Prints "WIDTH HEIGHT" of the display for each capture; a failure goes to stderr, status 1.
-// Usage: capturedemo FILE      one capture into FILE
-//        capturedemo -         one capture per file name read from stdin, until end of input
+// Usage: capturedemo FILE [BITS]    one capture into FILE
+//        capturedemo - [BITS]       one capture per file name read from stdin, until end of input
+// BITS (15, 16, 24 or 32) gives the bitmap another pixel format than the screen's.
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include "Forms.h"
 #include "WinApi.h"
@@ -39,14 +41,26 @@ void Capture(TBitmap& Bitmap, const std::string& FileName) {
     std::fflush(stdout);
 }
 
+bool FormatFromBits(const std::string& Bits, TPixelFormat& Format) {
+    const std::pair<const char*, TPixelFormat> Formats[] = {
+        {"15", pf15bit}, {"16", pf16bit}, {"24", pf24bit}, {"32", pf32bit}};
+    for (const auto& [Name, Value] : Formats) {
+        if (Bits != Name) continue;
+        Format = Value;
+        return true;
+    }
+    return false;
+}
+
 int Captures(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE|-\n", argv[0]);
+    TPixelFormat Format = Screen->PixelFormat();
+    if (argc < 2 || argc > 3 || (argc == 3 && !FormatFromBits(argv[2], Format))) {
+        std::fprintf(stderr, "usage: %s FILE|- [15|16|24|32]\n", argv[0]);
         return 2;
     }
     try {
         TBitmap Bitmap;
-        Bitmap.SetPixelFormat(Screen->PixelFormat());
+        Bitmap.SetPixelFormat(Format);
         Bitmap.SetSize(1200, 900);
         if (std::string(argv[1]) != "-") {
             Capture(Bitmap, argv[1]);
