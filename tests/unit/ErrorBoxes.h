@@ -29,11 +29,15 @@ public:
 
     // Runs the event loop until no failure waits for a box (or the time is up).
     void Drain(int TimeoutMs = 5000) {
+        RunUntil([] { return Application->PendingErrors().empty(); }, TimeoutMs);
+    }
+    // Runs the event loop at least once, until Done says so (or the time is up).
+    static void RunUntil(const std::function<bool()>& Done, int TimeoutMs = 5000) {
         QElapsedTimer Clock;
         Clock.start();
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        } while (!Application->PendingErrors().empty() && Clock.elapsed() < TimeoutMs);
+        } while (!Done() && Clock.elapsed() < TimeoutMs);
     }
 
     std::vector<TShownBox> Boxes;
