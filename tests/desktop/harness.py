@@ -68,10 +68,12 @@ class App:
 
 
 class XServer:
-    """Xvfb on a free display (chosen by Xvfb itself through -displayfd), optionally openbox."""
+    """Xvfb on a free display (chosen by Xvfb itself through -displayfd), optionally openbox.
+    extra_args go to Xvfb, e.g. ("-extension", "MIT-SHM") for a server without shared memory."""
 
-    def __init__(self, width=1920, height=1080, depth=24, wm=False):
+    def __init__(self, width=1920, height=1080, depth=24, wm=False, extra_args=()):
         self.width, self.height, self.depth, self.wm = width, height, depth, wm
+        self.extra_args = list(extra_args)
         self.display = None
         self.env = None
         self._xvfb = None
@@ -103,7 +105,7 @@ class XServer:
             self._xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end),
                  "-screen", "0", f"{self.width}x{self.height}x{self.depth}",
-                 "-nolisten", "tcp", "-noreset", "+extension", "RANDR"],
+                 "-nolisten", "tcp", "-noreset", "+extension", "RANDR", *self.extra_args],
                 pass_fds=[write_end], stdin=subprocess.DEVNULL,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             os.close(write_end)

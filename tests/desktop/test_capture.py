@@ -105,6 +105,17 @@ def test_capture_is_the_stretched_screen(capturedemo, tmp_path, width, height, d
     assert_same_pixels(shot, stretched(picture, CAPTURE), depth)
 
 
+def test_capture_without_shared_memory(capturedemo, tmp_path):
+    # As on a remote display: the pixels come through the socket instead.
+    with XServer(1920, 1080, extra_args=("-extension", "MIT-SHM")) as server:
+        assert "MIT-SHM" not in server.run("xdpyinfo")
+        picture = pattern(1920, 1080, 24)
+        server.set_root_picture(picture)
+        size, shot = capture(server, capturedemo, tmp_path)
+    assert size == ["1920", "1080"]
+    assert_same_pixels(shot, stretched(picture, CAPTURE), 24)
+
+
 @pytest.mark.parametrize("depth, bits, file_bits", [
     (24, 16, 16),    # the screen's 32-bit pixels converted down to 5-6-5
     (16, 24, 24),    # and 5-6-5 pixels up to 8 bits a channel
