@@ -7,29 +7,16 @@ constexpr TColor DefaultFaceColor = 10840372;    // RGB(52, 105, 165)
 constexpr TColor DefaultRaiseColor = 14131850;   // RGB(138, 162, 215)
 
 // A colour written either as a number or as a colour identifier (clWhite).
-void SetColorProperty(TAOLButton* Button, void (TAOLButton::*Setter)(TColor), const TPropertyValue& Value,
-                      TDescriptionReader& Reader) {
-    if (Value.Kind == TPropertyValue::Identifier) {
-        TColor Color = 0;
-        if (!IdentToColor(Value.Str, Color)) Reader.Fail(Value, "unknown colour " + Value.Str);
-        (Button->*Setter)(Color);
-        return;
-    }
-    (Button->*Setter)(Reader.IntValue(Value));
+TColor ColorValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
+    if (Value.Kind == TPropertyValue::Integer) return TColor(uint32_t(Value.Int));
+    TColor Color = clBlack;
+    if (!IdentToColor(Reader.IdentValue(Value), Color)) Reader.Fail(Value, "unknown colour " + Value.Str);
+    return Color;
 }
 
 TPropertySetter ColorSetter(void (TAOLButton::*Setter)(TColor)) {
     return [Setter](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {
-        SetColorProperty(static_cast<TAOLButton*>(Instance), Setter, Value, Reader);
-    };
-}
-
-// A base property written in the button's place in the table, set the way the base sets it.
-TPropertySetter InheritedSetter(const char* Name) {
-    return [Name](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {
-        const TPropertyInfo* Base = TGraphicControl::StaticClassInfo().FindProperty(Name);
-        if (!Base) Reader.Fail(Value, String("unknown property ") + Name);
-        Base->Set(Instance, Value, Reader);
+        (static_cast<TAOLButton*>(Instance)->*Setter)(ColorValue(Value, Reader));
     };
 }
 
@@ -151,7 +138,8 @@ void TAOLButton::Click() {
 }
 
 const TClassInfo& TAOLButton::StaticClassInfo() {
-    // Font.Name and the other font properties come from TControl's registration.
+    // Font.Name and the other font properties come from TControl's registration; OnMouseMove
+    // stays code-only, as descriptions have no mouse-move handlers.
     static const TClassInfo Info =
         TClassBuilder<TAOLButton>("TAOLButton", &TGraphicControl::StaticClassInfo())
             .Str("Caption", &TAOLButton::SetCaption)
@@ -164,7 +152,6 @@ const TClassInfo& TAOLButton::StaticClassInfo() {
             .Notify("OnClick", &TAOLButton::SetOnClick)
             .Bool("ShowHint", &TControl::SetShowHint)
             .Bool("ParentShowHint", &TControl::SetParentShowHint)
-            .Property("OnMouseMove", InheritedSetter("OnMouseMove"))
             .Build();
     return Info;
 }
