@@ -22,16 +22,19 @@ TPropertySetter ColorSetter(void (TAOLButton::*Setter)(TColor)) {
 
 }  // namespace
 
-TAOLButton::TAOLButton(TComponent* AOwner)
-    : TGraphicControl(AOwner), FColor(DefaultFaceColor), FRaiseColor(DefaultRaiseColor), FEnabled(true) {
+// Fields are stored directly: the drawing writers need a parent, which comes later.
+TAOLButton::TAOLButton(TComponent* AOwner) : TGraphicControl(AOwner) {
     SetWidth(89);
     SetHeight(23);
+    FColor = DefaultFaceColor;
     Canvas()->Brush().SetColor(clBlack);
     Font().SetName("Arial");
     Font().SetColor(clWhite);
     Font().SetSize(8);
     Font().SetBold(true);
+    FEnabled = true;
     SetShowHint(true);
+    FRaiseColor = DefaultRaiseColor;
 }
 
 void TAOLButton::SetParent(TWinControl* AParent) {

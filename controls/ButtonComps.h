@@ -44,11 +44,11 @@ private:
     void DrawPressed(int TextW, int TextH);
 
     String FCaption;
-    TColor FColor;
-    TColor FRaiseColor;
+    TColor FColor = 0;
+    TColor FRaiseColor = 0;
     TMouseEvent FOnMouseDown;
     TMouseEvent FOnMouseUp;
     TNotifyEvent FOnMouseLeave;
-    bool FEnabled;
+    bool FEnabled = false;
     TNotifyEvent FOnClick;
 };
