@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--no-series") == 0) Series = false;
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     char Folder[] = "/tmp/shot_bench.XXXXXX";
     if (!mkdtemp(Folder) || chdir(Folder) != 0) {
         std::perror("temporary folder");
@@ -112,7 +113,13 @@ int main(int argc, char** argv) {
     Application->ProcessMessages();
 
     MeasureShotsAndMemory();
-    if (Series) MeasureSeries();
+    if (Series) {
+        MeasureSeries();
+    } else {
+        // Closing the main form makes Run tear everything down at once, as the program does.
+        Form1->Close();
+        Application->Run();
+    }
     std::filesystem::remove_all(Folder);
     return 0;
 }
