@@ -78,7 +78,7 @@ def test_window_is_fixed_centred_and_idle_until_started(desktop, window, tmp_pat
     left, right, top, _ = frame_extents(desktop, window.wid)
     x, y, w, h = window.geometry()
     desktop.click(x + w + right - max(8, right + 4), y - top // 2)
-    assert window.app.wait(5) == 0
+    assert window.app.wait(5) == 0, window.app.stderr
 
 
 def test_series_writes_numbered_stretched_bmp_captures(desktop, screenshot_bin, tmp_path):
@@ -129,6 +129,6 @@ def test_exit_during_a_series_ends_the_program_without_another_shot(window, tmp_
     started = time.monotonic()
     wait_until(lambda: files_in(tmp_path), PERIOD + 2, what="the first shot")
     window.choose(EXIT)
-    assert window.app.wait(5) == 0
+    assert window.app.wait(5) == 0, window.app.stderr
     assert time.monotonic() - started < 2 * PERIOD, "the program outlived the next tick"
     assert files_in(tmp_path) == ["1.jpg"]
