@@ -1,9 +1,10 @@
 """The program on a 1920x1080x24 desktop with a window manager: its window, a series of shots
 and the pictures they write, the end of the program."""
 import time
+from pathlib import Path
 
 import pytest
-from PIL import Image
+from PIL import Image, ImageChops
 
 from harness import XServer
 from mainwindow import (CLIENT_SIZE, EXIT, PERIOD, START, STOP, MainWindow, bmp_bit_count,
@@ -25,6 +26,25 @@ def window(desktop, screenshot_bin, tmp_path):
     main = MainWindow.start(desktop, screenshot_bin, tmp_path)
     yield main
     main.app.terminate()
+
+
+BACKGROUND = Path(__file__).resolve().parents[2] / "resources" / "background.jpg"
+
+
+def background_shows_around_the_controls(client):
+    """Whether the client area is the background picture, from its first row under the menu
+    bar to its last: compared in the strips no control covers (top rows, bottom rows, left
+    and right columns), allowing for two JPEG decoders' rounding."""
+    with Image.open(BACKGROUND) as background:
+        background = background.convert("RGB")
+    assert background.size == client.size == CLIENT_SIZE
+    w, h = CLIENT_SIZE
+    strips = [(0, 0, w, 12), (0, h - 12, w, h), (0, 0, 9, h), (w - 9, 0, w, h)]
+    for strip in strips:
+        difference = ImageChops.difference(client.crop(strip), background.crop(strip))
+        if max(high for _, high in difference.getextrema()) > 12:
+            return False
+    return True
 
 
 def frame_extents(desktop, wid):
@@ -52,6 +72,7 @@ def test_window_is_fixed_centred_and_idle_until_started(desktop, window, tmp_pat
     assert w == CLIENT_SIZE[0]
     assert 15 <= window.menu_bar_height() <= 40, "the client area is 170x230 below the menu bar"
     assert abs(x + w / 2 - SCREEN[0] / 2) <= 30 and abs(y + h / 2 - SCREEN[1] / 2) <= 30
+    assert background_shows_around_the_controls(window.client_picture())
 
     # The window asks for a frame with the close button only, no minimising or maximising
     # (openbox keeps its minimise button regardless of such hints: a choice of its own).
