@@ -13,9 +13,11 @@ TITLE = "Скриншот"
 CLIENT_SIZE = (170, 230)
 NAME_FIELD = (11, 32, 145, 21)      # left, top, width, height in the client area
 FORMAT_FIELD = (11, 88, 145, 21)
+CAPTURE_BUTTON = (11, 144, 145, 23)  # "Снять экран"
 START, STOP, EXIT = 0, 1, 2         # items of the "Файл" menu, top to bottom
 FILE_MENU_ITEMS = 3
 PERIOD = 2.0                        # seconds between the ticks of a series
+DOUBLE_CLICK_GAP = 0.8              # seconds; the toolkit's double-click time is 0.4
 
 
 def wait_until(condition, timeout, step=0.05, what="condition"):
@@ -46,6 +48,7 @@ class MainWindow:
     def __init__(self, xserver, app, timeout=10):
         self.x = xserver
         self.app = app
+        self._last_shoot = float("-inf")
         self.wid = wait_until(self._titled_window, timeout, step=0.1, what="the main window")
         # The window manager may still be placing it: wait until it holds still.
         self._last = None
@@ -106,6 +109,19 @@ class MainWindow:
             if wid not in before and wid != self.wid:
                 return wid
         return None
+
+    # --- single shots ---
+
+    def shoot(self):
+        """Clicks the capture button "Снять экран": one shot. Clicks come further apart than
+        a double click, whose second press takes no shot."""
+        wait = self._last_shoot + DOUBLE_CLICK_GAP - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+        left, top = self.client_origin()
+        bx, by, bw, bh = CAPTURE_BUTTON
+        self.x.click(left + bx + bw // 2, top + by + bh // 2)
+        self._last_shoot = time.monotonic()
 
     # --- the fields ---
 

@@ -1,8 +1,9 @@
-"""File names: the name field shifts the numbers, the format field is appended unchanged."""
+"""File names: the name field shifts the numbers, the format field is appended unchanged.
+Shots are taken one by one with the capture button."""
 import pytest
 
 from harness import XServer
-from mainwindow import PERIOD, START, STOP, MainWindow, bmp_bit_count, files_in, wait_until
+from mainwindow import MainWindow, bmp_bit_count, files_in, wait_until
 
 
 @pytest.fixture(scope="module")
@@ -37,10 +38,9 @@ def test_name_and_format_fields_make_the_file_name(desktop, screenshot_bin, tmp_
     try:
         window.set_name(name)
         window.set_format(suffix)
-        window.choose(START)
-        wait_until(lambda: len(files_in(tmp_path)) >= len(expected),
-                   len(expected) * PERIOD + 2, what=f"{len(expected)} shot(s)")
-        window.choose(STOP)
+        for count in range(1, len(expected) + 1):
+            window.shoot()
+            wait_until(lambda: len(files_in(tmp_path)) >= count, 5, what=f"shot {count}")
         assert files_in(tmp_path) == sorted(expected)
         # Written in the order of the counter, each a BMP whatever its name says.
         times = [(tmp_path / n).stat().st_mtime for n in expected]

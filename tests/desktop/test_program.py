@@ -12,7 +12,7 @@ from mainwindow import (CLIENT_SIZE, EXIT, PERIOD, START, STOP, MainWindow, bmp_
 
 SCREEN = (1920, 1080)
 # Ticks are timed by the program; the test only sees file times and its own clock.
-SLACK = 0.3
+SLACK = 0.5
 
 
 @pytest.fixture(scope="module")

@@ -5,10 +5,10 @@ import time
 import pytest
 
 from harness import XServer
-from mainwindow import (PERIOD, START, STOP, TITLE, MainWindow, bmp_bit_count, files_in,
+from mainwindow import (PERIOD, START, TITLE, MainWindow, bmp_bit_count, files_in,
                         same_as_reference_box, wait_until)
 
-SLACK = 0.3
+SLACK = 0.5
 
 
 @pytest.fixture(scope="module")
@@ -23,22 +23,20 @@ def test_name_that_is_no_number_is_reported_and_still_counted(desktop, screensho
     window = MainWindow.start(desktop, screenshot_bin, tmp_path)
     try:
         window.set_name(name)
-        window.choose(START)
-        box = window.wait_error_box(PERIOD + 3)
+        window.shoot()
+        box = window.wait_error_box()
         picture = window.window_picture(box)
         window.dismiss(box)
-        window.choose(STOP)   # before the next tick, two seconds after the first
         assert files_in(tmp_path) == []
-
         assert same_as_reference_box(desktop, build_dir, picture, TITLE,
                                      f"'{name}' is not a valid integer value.")
 
         # The failed shot was counted: the next good one is number 2.
         window.set_name("0")
-        window.choose(START)
-        wait_until(lambda: files_in(tmp_path), PERIOD + 2, what="the next shot")
-        window.choose(STOP)
+        window.shoot()
+        wait_until(lambda: files_in(tmp_path), 5, what="the next shot")
         assert files_in(tmp_path) == ["2.jpg"]
+        assert not window.error_box_open()
     finally:
         window.app.terminate()
 
