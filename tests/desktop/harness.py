@@ -247,8 +247,11 @@ class XServer:
         self.xdotool("mouseup", button)
 
     def type_text(self, text):
-        # Cyrillic letters get lost at xdotool's default 12 ms delay; "--" lets text start
-        # with "-".
+        # Cyrillic letters get lost at xdotool's default 12 ms delay, and now and then even
+        # at 50 ms unless a layout with those letters is loaded; "--" lets text start with "-".
+        if not getattr(self, "_layout_loaded", False):
+            self.run("setxkbmap", "-layout", "us,ru")
+            self._layout_loaded = True
         self.xdotool("type", "--delay", "50", "--", text)
 
     def key(self, *keys):
