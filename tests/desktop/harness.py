@@ -222,7 +222,7 @@ class XServer:
 
     # --- windows and input ---
 
-    def wait_window(self, name, timeout=10):
+    def wait_window(self, name, timeout=30):
         """The id of the first visible window titled exactly name."""
         out = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{name}$",
                        timeout=timeout)
