@@ -164,7 +164,8 @@ struct TLineCursor {
         String Name = TakeIdent();
         while (!Name.empty() && Rest.size() > 1 && Rest.front() == '.' && IsIdentStart(Rest[1])) {
             Rest.remove_prefix(1);
-            Name += "." + TakeIdent();
+            Name += '.';
+            Name += TakeIdent();
         }
         return Name;
     }

@@ -10,7 +10,6 @@ flags=()
 if [ "${SANITIZE:-0}" = 1 ]; then
   build=build-asan
   flags+=(-DSCREENSHOT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-  export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 fi
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
