@@ -295,22 +295,37 @@ TEST_F(BmpFiles, FailuresToCreateNameTheFileAndLeaveNothing) {
     EXPECT_TRUE(fs::is_empty(Folder / "1.jpg"));
 }
 
+// Root may write anywhere, so the saves run in a child that gives up root first.
 TEST_F(BmpFiles, ReadOnlyFileOrFolderCannotBeWritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write to read-only files and folders";
     const String Locked = Path("1.jpg");
     { std::ofstream(Locked) << "kept"; }
     ::chmod(Locked.c_str(), 0444);
     fs::create_directory(Folder / "ro");
     ::chmod((Folder / "ro").c_str(), 0555);
+    ::chmod(Folder.c_str(), 0755);
     auto Bitmap = SampleBitmap(pf24bit);
-    for (const String& Name : {Locked, Path("ro/2.jpg")}) {
-        try {
-            Bitmap->SaveToFile(Name);
-            ADD_FAILURE() << "saved " << Name;
-        } catch (const EFCreateError& E) {
-            EXPECT_EQ(E.Message(), "Cannot create file " + Name);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        const uid_t Nobody = 65534;
+        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(4);
+        int Code = 0;
+        for (const String& Name : {Locked, Path("ro/2.jpg")}) {
+            try {
+                Bitmap->SaveToFile(Name);
+                Code = 2;
+            } catch (const EFCreateError& E) {
+                if (E.Message() != "Cannot create file " + Name) Code = 1;
+            } catch (...) {
+                Code = 3;
+            }
         }
+        ::_exit(Code);
     }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status)) << "child killed by signal " << WTERMSIG(Status);
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: another message, 2: saved, 3: another failure, 4: could not drop root";
     EXPECT_EQ(Read(Locked), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
     EXPECT_TRUE(fs::is_empty(Folder / "ro"));
 }
