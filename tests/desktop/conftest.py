@@ -1,4 +1,5 @@
 import os
+import subprocess
 from pathlib import Path
 
 import pytest
@@ -28,3 +29,12 @@ def screenshot_bin():
 def build_dir():
     """The build tree; the small desktop programs are build_dir/tests/<name>."""
     return _path_from_env("SCREENSHOT_BUILD", "the build directory")
+
+
+@pytest.fixture
+def desktop_install(build_dir, tmp_path):
+    """The build tree installed under a fresh prefix."""
+    prefix = tmp_path / "prefix"
+    subprocess.run(["cmake", "--install", str(build_dir), "--prefix", str(prefix)], check=True,
+                   capture_output=True, timeout=120)
+    return prefix
