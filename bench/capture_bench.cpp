@@ -13,7 +13,6 @@
 #include "WinApi.h"
 #include "internal/BitmapImpl.h"
 #include "internal/ScreenSource.h"
-#include "internal/ScreenStretch.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -71,11 +70,11 @@ int main(int argc, char** argv) {
         QImage& Image = Bitmap.Internal().Image;
         TPixelBuffer To{Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), 3};
         Print("  stretch 32 to 24 bits:", Measure(Runs, [&] {
-                  StretchBgrxToBgr(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
+                  StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
               }));
         Print("  screen read + stretch:", Measure(Runs, [&] {
                   Pixels = TScreenSource::Instance().Read(Monitor);
-                  StretchBgrxToBgr(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
+                  StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
               }));
     }
     return 0;

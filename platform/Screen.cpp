@@ -5,7 +5,6 @@
 #include "Forms.h"
 #include "WinApi.h"
 #include "internal/ScreenSource.h"
-#include "internal/ScreenStretch.h"
 
 namespace {
 // Contexts alive now, and the primary monitor the first of them saw: while a context is
@@ -66,9 +65,7 @@ private:
         if (!Pixels.Bits) {
             const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};
             StretchNearest(Nothing, SourceRect, To, DestRect, DestClip);
-        } else if (Format == QImage::Format_RGB32 && Dest.format() == QImage::Format_BGR888) {
-            StretchBgrxToBgr(Pixels, SourceRect, To, DestRect, DestClip);
-        } else if (Format == Dest.format()) {
+        } else if (ReadDirectly(Format, Dest.format())) {
             StretchNearest(Pixels, SourceRect, To, DestRect, DestClip);
         } else {
             // Unusual pairings (a 24-bit bitmap on a 16-bit screen): converted on the way.
@@ -76,6 +73,13 @@ private:
             if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTable(Display.Palette()));
             StretchNearest(View, SourceRect, Dest, DestRect, DestClip);
         }
+    }
+
+    // Pairs the raw stretch takes as they are: equal formats, and the screen's 32-bit pixels
+    // into a 24-bit bitmap, so a shot converts and scales in one pass.
+    static bool ReadDirectly(QImage::Format ScreenFormat, QImage::Format BitmapFormat) {
+        return ScreenFormat == BitmapFormat ||
+               (ScreenFormat == QImage::Format_RGB32 && BitmapFormat == QImage::Format_BGR888);
     }
 
     static QList<QRgb> ColorTable(const std::vector<TColor>& Palette) {

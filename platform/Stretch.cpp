@@ -25,7 +25,7 @@ inline int SourceAt(int SourceStart, int64_t D, int64_t SourceLength, int64_t Le
 struct TColumnMap {
     std::vector<int> Offsets;   // bytes into a source row, -1 outside the buffer
     size_t First = 0, Last = 0;   // columns [First, Last) read the source
-    size_t WordsEnd = 0;          // 3-byte pixels: columns before it may move 4-byte words
+    size_t WordsEnd = 0;          // 3-byte destinations: columns before it may move 4-byte words
 };
 
 TColumnMap MapColumns(const TPixelBuffer& Source, const TRect& S, const TRect& D, TSpan Columns) {
@@ -51,8 +51,8 @@ void GatherRow(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Coun
     for (size_t I = 0; I < Count; ++I) std::memcpy(To + I * Bpp, From + Offsets[I], Bpp);
 }
 
-// 3-byte pixels moved as 4-byte words: each store spills one byte into the next pixel, which
-// the next store overwrites.
+// 3-byte destination pixels moved as 4-byte words: each store spills one byte into the next
+// pixel, which the next store overwrites. From a 4-byte source this also drops the fourth byte.
 void GatherRow3(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Words, size_t Count) {
     size_t I = 0;
     for (; I < Words; ++I) {
@@ -63,20 +63,25 @@ void GatherRow3(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Wor
     for (; I < Count; ++I) std::memcpy(To + I * 3, From + Offsets[I], 3);
 }
 
-// One destination row from one source row.
-void StretchRow(const TPixelBuffer& Source, const uint8_t* From, uint8_t* To, const TColumnMap& Map) {
-    const size_t Bpp = size_t(Source.BytesPerPixel);
+// One destination row of DestBpp bytes a pixel from one source row.
+void StretchRow(int DestBpp, const uint8_t* From, uint8_t* To, const TColumnMap& Map) {
+    const size_t Bpp = size_t(DestBpp);
     const int* Offsets = Map.Offsets.data() + Map.First;
     uint8_t* Gathered = To + Map.First * Bpp;
     const size_t Count = Map.Last - Map.First;
     std::memset(To, 0, Map.First * Bpp);
-    switch (Source.BytesPerPixel) {
+    switch (DestBpp) {
         case 1: GatherRow<1>(From, Gathered, Offsets, Count); break;
         case 2: GatherRow<2>(From, Gathered, Offsets, Count); break;
         case 3: GatherRow3(From, Gathered, Offsets, Map.WordsEnd - Map.First, Count); break;
         default: GatherRow<4>(From, Gathered, Offsets, Count); break;
     }
     std::memset(To + Map.Last * Bpp, 0, (Map.Offsets.size() - Map.Last) * Bpp);
+}
+
+// Equal pixel sizes, or the screen's 4-byte pixels into a 3-byte bitmap.
+bool Stretchable(int SourceBpp, int DestBpp) {
+    return SourceBpp == DestBpp || (SourceBpp == 4 && DestBpp == 3);
 }
 }  // namespace
 
@@ -85,7 +90,8 @@ void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelB
     const TRect S = SourceRect.Normalized();
     const TRect D = DestRect.Normalized();
     if (S.Width() == 0 || S.Height() == 0 || D.Width() == 0 || D.Height() == 0) return;
-    if (Source.BytesPerPixel != Dest.BytesPerPixel) throw EInvalidGraphic("Stretch between different pixel sizes");
+    if (!Stretchable(Source.BytesPerPixel, Dest.BytesPerPixel))
+        throw EInvalidGraphic("Stretch between different pixel sizes");
     const bool Clipped = !DestClip.isNull();
     const TSpan Columns = Visible(D.Left, D.Right, Dest.Width, Clipped ? DestClip.left() : 0,
                                   Clipped ? DestClip.right() + 1 : Dest.Width);
@@ -106,7 +112,7 @@ void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelB
         } else if (SY < 0 || SY >= Source.Height) {
             std::memset(To, 0, RowBytes);
         } else {
-            StretchRow(Source, Source.Bits + ptrdiff_t(SY) * Source.BytesPerLine, To, Map);
+            StretchRow(Dest.BytesPerPixel, Source.Bits + ptrdiff_t(SY) * Source.BytesPerLine, To, Map);
         }
         PreviousRow = To;
         PreviousSY = SY;

@@ -23,8 +23,10 @@ struct TDrawingContext {
     virtual void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) = 0;
 };
 
-// Nearest-neighbour stretch between pixel buffers of the same bytes per pixel (1 to 4).
-// Both rectangles are normalised first. Source pixels outside the source buffer read as 0.
+// Nearest-neighbour stretch between pixel buffers of the same bytes per pixel (1 to 4), or
+// from 4 bytes a pixel into 3, dropping the fourth byte (the screen's B, G, R, unused into a
+// 24-bit bitmap in one pass). Both rectangles are normalised first. Source pixels outside the
+// source buffer read as 0.
 struct TPixelBuffer {
     uint8_t* Bits;
     int BytesPerLine;

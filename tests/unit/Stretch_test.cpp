@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <cstring>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/CanvasTarget.h"
@@ -16,10 +18,11 @@ struct TBuffer {
     TPixelBuffer View;
 };
 
-// Rows padded past the pixels, so a write beyond a row's pixels would show in the padding.
-TBuffer MakeBuffer(int Width, int Height, int Bpp, bool Numbered) {
+// Rows padded past the pixels by default, so a write beyond a row's pixels would show in the
+// padding. Numbered pixels differ in every byte, the fourth too, so copying it would show.
+TBuffer MakeBuffer(int Width, int Height, int Bpp, bool Numbered, int Padding = 5) {
     TBuffer B;
-    const int Stride = Width * Bpp + 5;
+    const int Stride = Width * Bpp + Padding;
     B.Bytes.assign(size_t(Stride) * size_t(Height), Untouched);
     if (Numbered) {
         for (int Y = 0; Y < Height; ++Y)
@@ -30,12 +33,13 @@ TBuffer MakeBuffer(int Width, int Height, int Bpp, bool Numbered) {
     return B;
 }
 
-// What the destination must hold afterwards, pixel by pixel.
+// What the destination must hold afterwards, pixel by pixel: the first bytes of each source
+// pixel, as many as a destination pixel has.
 std::vector<uint8_t> Model(const TBuffer& Source, TRect S, const TBuffer& Dest, TRect D, QRect Clip) {
     S = S.Normalized(), D = D.Normalized();
     std::vector<uint8_t> Want = Dest.Bytes;
     if (S.Width() == 0 || S.Height() == 0) return Want;   // nothing to copy from: nothing drawn
-    const int Bpp = Dest.View.BytesPerPixel;
+    const int SourceBpp = Source.View.BytesPerPixel, DestBpp = Dest.View.BytesPerPixel;
     for (int Y = D.Top; Y < D.Bottom; ++Y) {
         for (int X = D.Left; X < D.Right; ++X) {
             if (X < 0 || Y < 0 || X >= Dest.View.Width || Y >= Dest.View.Height) continue;
@@ -43,13 +47,32 @@ std::vector<uint8_t> Model(const TBuffer& Source, TRect S, const TBuffer& Dest, 
             const int SX = S.Left + int(int64_t(X - D.Left) * S.Width() / D.Width());
             const int SY = S.Top + int(int64_t(Y - D.Top) * S.Height() / D.Height());
             const bool Inside = SX >= 0 && SY >= 0 && SX < Source.View.Width && SY < Source.View.Height;
-            for (int K = 0; K < Bpp; ++K) {
-                Want[size_t(Y * Dest.View.BytesPerLine + X * Bpp + K)] =
-                    Inside ? Source.Bytes[size_t(SY * Source.View.BytesPerLine + SX * Bpp + K)] : 0;
+            for (int K = 0; K < DestBpp; ++K) {
+                Want[size_t(Y * Dest.View.BytesPerLine + X * DestBpp + K)] =
+                    Inside ? Source.Bytes[size_t(SY * Source.View.BytesPerLine + SX * SourceBpp + K)] : 0;
             }
         }
     }
     return Want;
+}
+
+void ExpectModel(const TBuffer& Dest, const std::vector<uint8_t>& Want) {
+    ASSERT_EQ(Dest.Bytes.size(), Want.size());
+    const size_t Stride = size_t(Dest.View.BytesPerLine);
+    for (size_t I = 0; I < Want.size(); ++I) {
+        ASSERT_EQ(int(Dest.Bytes[I]), int(Want[I])) << "row " << I / Stride << " byte " << I % Stride;
+    }
+}
+
+// Bytes per pixel of source and destination: equal sizes, and the screen's 4 into a bitmap's 3.
+struct TPixelSizes {
+    int Source, Dest;
+};
+const TPixelSizes PixelSizes[] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {4, 3}};
+
+std::string SizesName(const TPixelSizes& P) {
+    return P.Source == P.Dest ? std::to_string(P.Dest) + "bytes"
+                              : std::to_string(P.Source) + "to" + std::to_string(P.Dest) + "bytes";
 }
 
 struct TCase {
@@ -76,28 +99,80 @@ const TCase Cases[] = {
     {"SmallScreenToCapture", 800, 600, Rect(0, 0, 800, 600), 1200, 900, Rect(0, 0, 1200, 900), QRect()},
 };
 
-void PrintTo(const TCase& C, std::ostream* Out) { *Out << C.Name; }
+// One uneven pair of buffers (37x23 into 29x31: narrower and taller), the rectangles moved
+// around and off them.
+TCase Uneven(const char* Name, TRect S, TRect D, QRect Clip = QRect()) { return {Name, 37, 23, S, 29, 31, D, Clip}; }
 
-class StretchMatchesModel : public ::testing::TestWithParam<std::tuple<TCase, int>> {};
+const TCase UnevenCases[] = {
+    Uneven("Squeezed", Rect(0, 0, 37, 23), Rect(0, 0, 20, 15)),
+    Uneven("Enlarged", Rect(0, 0, 37, 23), Rect(0, 0, 29, 31)),
+    Uneven("SameSize", Rect(3, 2, 32, 33), Rect(0, 0, 29, 31)),
+    Uneven("OnePixelSpreadOverAll", Rect(5, 6, 6, 7), Rect(0, 0, 29, 31)),
+    Uneven("SourceOffTheLeftAndTop", Rect(-10, -5, 20, 20), Rect(0, 0, 29, 31)),
+    Uneven("SourceOffTheRightAndBottom", Rect(20, 10, 50, 40), Rect(0, 0, 29, 31)),
+    Uneven("SourceWhollyOutside", Rect(40, 0, 60, 10), Rect(2, 2, 12, 12)),
+    Uneven("DestPartlyOutside", Rect(0, 0, 37, 23), Rect(-7, -3, 25, 40)),
+    Uneven("DestInTheMiddle", Rect(0, 0, 37, 23), Rect(4, 5, 17, 26)),
+    Uneven("Clipped", Rect(0, 0, 37, 23), Rect(0, 0, 29, 31), QRect(3, 4, 11, 9)),
+    Uneven("ClipOutsideDest", Rect(0, 0, 37, 23), Rect(0, 0, 10, 10), QRect(15, 15, 5, 5)),
+    Uneven("SwappedCorners", Rect(37, 23, 0, 0), Rect(29, 31, 0, 0)),
+    Uneven("EmptySource", Rect(5, 5, 5, 20), Rect(0, 0, 29, 31)),
+    Uneven("EmptyDest", Rect(0, 0, 37, 23), Rect(3, 3, 3, 31)),
+};
+
+void PrintTo(const TCase& C, std::ostream* Out) { *Out << C.Name; }
+void PrintTo(const TPixelSizes& P, std::ostream* Out) { *Out << SizesName(P); }
+
+class StretchMatchesModel : public ::testing::TestWithParam<std::tuple<TCase, TPixelSizes>> {};
 
 TEST_P(StretchMatchesModel, EveryByte) {
-    const auto& [C, Bpp] = GetParam();
-    TBuffer Source = MakeBuffer(C.SourceW, C.SourceH, Bpp, true);
-    TBuffer Dest = MakeBuffer(C.DestW, C.DestH, Bpp, false);
+    const auto& [C, Sizes] = GetParam();
+    TBuffer Source = MakeBuffer(C.SourceW, C.SourceH, Sizes.Source, true);
+    TBuffer Dest = MakeBuffer(C.DestW, C.DestH, Sizes.Dest, false);
     const std::vector<uint8_t> Want = Model(Source, C.S, Dest, C.D, C.Clip);
     StretchNearest(Source.View, C.S, Dest.View, C.D, C.Clip);
-    ASSERT_EQ(Dest.Bytes.size(), Want.size());
-    for (size_t I = 0; I < Want.size(); ++I) {
-        const int Stride = Dest.View.BytesPerLine;
-        ASSERT_EQ(Dest.Bytes[I], Want[I]) << "row " << I / size_t(Stride) << " byte " << I % size_t(Stride);
-    }
+    ExpectModel(Dest, Want);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<TCase, TPixelSizes>>& Info) {
+    return std::string(std::get<0>(Info.param).Name) + "_" + SizesName(std::get<1>(Info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StretchMatchesModel,
-    ::testing::Combine(::testing::ValuesIn(Cases), ::testing::Values(1, 2, 3, 4)),
-    [](const auto& Info) {
-        return std::string(std::get<0>(Info.param).Name) + "_" + std::to_string(std::get<1>(Info.param)) + "bytes";
-    });
+                         ::testing::Combine(::testing::ValuesIn(Cases), ::testing::ValuesIn(PixelSizes)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Uneven, StretchMatchesModel,
+                         ::testing::Combine(::testing::ValuesIn(UnevenCases), ::testing::ValuesIn(PixelSizes)),
+                         CaseName);
+
+class StretchBuffers : public ::testing::TestWithParam<TPixelSizes> {};
+
+TEST_P(StretchBuffers, LargeRectanglesDoNotOverflowTheMapping) {
+    // Destination step 50000 of 100000 over 60000 source steps: 3e9 overflows 32 bits.
+    const TPixelSizes Sizes = GetParam();
+    TBuffer Source = MakeBuffer(4, 1, Sizes.Source, true);
+    TBuffer Dest = MakeBuffer(4, 1, Sizes.Dest, false);
+    StretchNearest(Source.View, Rect(-30000, 0, 30000, 1), Dest.View, Rect(-50000, 0, 50000, 1), QRect());
+    const int Reads[] = {0, 0, 1, 1};
+    for (int X = 0; X < 4; ++X) {
+        for (int K = 0; K < Sizes.Dest; ++K) {
+            EXPECT_EQ(Dest.Bytes[size_t(X * Sizes.Dest + K)], Source.Bytes[size_t(Reads[X] * Sizes.Source + K)]) << X;
+        }
+    }
+}
+
+TEST_P(StretchBuffers, ReadsNothingPastUnpaddedSourceRows) {
+    // The last source pixel feeds several destination columns, the earlier ones moved as words;
+    // a word read there would run past the row (and, on the last row, past the buffer).
+    const TPixelSizes Sizes = GetParam();
+    TBuffer Source = MakeBuffer(3, 2, Sizes.Source, true, 0);
+    TBuffer Dest = MakeBuffer(9, 4, Sizes.Dest, false);
+    const std::vector<uint8_t> Want = Model(Source, Rect(0, 0, 3, 2), Dest, Rect(0, 0, 9, 4), QRect());
+    StretchNearest(Source.View, Rect(0, 0, 3, 2), Dest.View, Rect(0, 0, 9, 4), QRect());
+    ExpectModel(Dest, Want);
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelSizes, StretchBuffers, ::testing::ValuesIn(PixelSizes),
+                         [](const auto& Info) { return SizesName(Info.param); });
 
 TEST(StretchImages, ConvertsTheSourceToTheDestinationFormat) {
     QImage Source(2, 1, QImage::Format_RGB32);
@@ -123,11 +198,15 @@ TEST(StretchImages, IntoPaletteImageFindsTheIndexOfEachColour) {
     EXPECT_EQ(Dest.constScanLine(0)[1], 1);
 }
 
-TEST(StretchBuffers, DifferentPixelSizesAreRefused) {
-    TBuffer Source = MakeBuffer(2, 2, 3, true);
-    TBuffer Dest = MakeBuffer(2, 2, 4, false);
-    EXPECT_THROW(StretchNearest(Source.View, Rect(0, 0, 2, 2), Dest.View, Rect(0, 0, 2, 2), QRect()),
-                 EInvalidGraphic);
+TEST(StretchBuffersRefused, PixelSizesOtherThanEqualOrFourIntoThree) {
+    const TPixelSizes Refused[] = {{3, 4}, {4, 2}, {2, 3}, {3, 1}};
+    for (const TPixelSizes& Sizes : Refused) {
+        TBuffer Source = MakeBuffer(2, 2, Sizes.Source, true);
+        TBuffer Dest = MakeBuffer(2, 2, Sizes.Dest, false);
+        EXPECT_THROW(StretchNearest(Source.View, Rect(0, 0, 2, 2), Dest.View, Rect(0, 0, 2, 2), QRect()),
+                     EInvalidGraphic)
+            << SizesName(Sizes);
+    }
 }
 
 }  // namespace
