@@ -8,68 +8,35 @@
 //   "tile N"                       for each click on the tile (N counts them);
 //   "edit TEXT"                    when the button is clicked;
 //   "exit edit=TEXT"               after the event loop has ended.
-// The menu command "Справка" fails; "Файл" > "Выход" closes the form.
+// The menu command "Справка" fails ("no help here"); "Файл" > "Выход" closes the form.
 #include <QMenuBar>
 #include <QTimer>
 #include <cstdio>
 
-#include "Buttons.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "Menus.h"
-#include "StdCtrls.h"
+#include "DemoForm.h"
 #include "internal/ClientSurface.h"
 #include "internal/Widgets.h"
 
 namespace {
 
-class TDemoForm : public TForm {
-public:
-    explicit TDemoForm(TComponent* AOwner) : TForm(AOwner) {}
-    TEdit* Edit1 = nullptr;
-
-    static const TClassInfo& StaticClassInfo() {
-        static const TClassInfo Info = TClassBuilder<TDemoForm>("TDemoForm", &TForm::StaticClassInfo()).Build();
-        return Info;
-    }
-    const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
-
-protected:
-    void DefineHandlers(THandlerTable& Handlers) override {
-        Handlers.Add("TileClick", this, &TDemoForm::TileClick);
-        Handlers.Add("ReportClick", this, &TDemoForm::ReportClick);
-        Handlers.Add("ExitClick", this, &TDemoForm::ExitClick);
-        Handlers.Add("AboutClick", this, &TDemoForm::AboutClick);
-    }
-    void BindFields() override { BindField(this, "Edit1", Edit1); }
-
-private:
-    void TileClick(TObject*) { Say("tile " + std::to_string(++FTileClicks)); }
-    void ReportClick(TObject*) { Say("edit " + Edit1->Text()); }
-    void ExitClick(TObject*) { Close(); }
-    void AboutClick(TObject*) { throw Exception("Справки нет"); }
-    int FTileClicks = 0;
-
-public:
-    static void Say(const std::string& Line) {
-        std::printf("%s\n", Line.c_str());
-        std::fflush(stdout);
-    }
-};
+void Say(const std::string& Line) {
+    std::printf("%s\n", Line.c_str());
+    std::fflush(stdout);
+}
 
 TDemoForm* DemoForm = nullptr;
 
 void ReportLayout() {
     QMenuBar* Bar = DemoForm->Window()->MenuBar;
     const QPoint Client = DemoForm->Window()->Surface->pos();
-    TDemoForm::Say("layout " + std::to_string(Bar->height()) + " " + std::to_string(Client.x()) + " " +
+    Say("layout " + std::to_string(Bar->height()) + " " + std::to_string(Client.x()) + " " +
                    std::to_string(Client.y()));
     for (QAction* Entry : Bar->actions()) {
         const QRect R = Bar->actionGeometry(Entry).translated(Bar->pos());
-        TDemoForm::Say("menu " + FromQString(Entry->text()) + " " + std::to_string(R.x()) + " " + std::to_string(R.y()) +
+        Say("menu " + FromQString(Entry->text()) + " " + std::to_string(R.x()) + " " + std::to_string(R.y()) +
                        " " + std::to_string(R.width()) + " " + std::to_string(R.height()));
     }
-    TDemoForm::Say("ready");
+    Say("ready");
 }
 
 }  // namespace
@@ -78,11 +45,16 @@ int main(int argc, char** argv) {
     Application->Initialize(argc, argv);
     Application->SetTitle("Формы");
     Application->CreateForm(DemoForm);
+    int TileClicks = 0;
+    DemoForm->OnCall = [&](const std::string& Call) {
+        if (Call == "tile") Say("tile " + std::to_string(++TileClicks));
+        if (Call.rfind("report ", 0) == 0) Say("edit " + Call.substr(7));
+    };
     TEdit* Edit = DemoForm->Edit1;
     String LastText;
     Edit->SetOnChange([&](TObject*) { LastText = Edit->Text(); });
     QTimer::singleShot(0, ReportLayout);
     Application->Run();
-    TDemoForm::Say("exit edit=" + LastText);
+    Say("exit edit=" + LastText);
     return 0;
 }

@@ -1,4 +1,8 @@
 #pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "Buttons.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -6,7 +10,8 @@
 #include "StdCtrls.h"
 
 // The form of tests/fixtures/TDemoForm.form: a clickable windowless tile, an edit, a button
-// and a menu with a submenu and a command on the bar.
+// and a menu with a submenu and a command on the bar. Its handlers note what they were called
+// for in Calls, and tell OnCall too when it is set.
 class TDemoForm : public TForm {
 public:
     explicit TDemoForm(TComponent* AOwner) : TForm(AOwner) {}
@@ -16,6 +21,7 @@ public:
     TBitBtn* Report = nullptr;
     TMenuItem* About = nullptr;
     std::vector<std::string> Calls;
+    std::function<void(const std::string&)> OnCall;
 
     static const TClassInfo& StaticClassInfo() {
         static const TClassInfo Info = TClassBuilder<TDemoForm>("TDemoForm", &TForm::StaticClassInfo()).Build();
@@ -39,14 +45,18 @@ protected:
     }
 
 private:
-    void TileClick(TObject* Sender) { Calls.push_back(Sender == Tile ? "tile" : "tile from elsewhere"); }
-    void ReportClick(TObject*) { Calls.push_back("report " + Edit1->Text()); }
+    void Note(const std::string& Call) {
+        Calls.push_back(Call);
+        if (OnCall) OnCall(Call);
+    }
+    void TileClick(TObject* Sender) { Note(Sender == Tile ? "tile" : "tile from elsewhere"); }
+    void ReportClick(TObject*) { Note("report " + Edit1->Text()); }
     void ExitClick(TObject*) {
-        Calls.push_back("exit");
+        Note("exit");
         Close();
     }
     void AboutClick(TObject*) {
-        Calls.push_back("about");
+        Note("about");
         throw Exception("no help here");
     }
 };
