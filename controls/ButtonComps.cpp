@@ -6,14 +6,6 @@ namespace {
 constexpr TColor DefaultFaceColor = 10840372;    // RGB(52, 105, 165)
 constexpr TColor DefaultRaiseColor = 14131850;   // RGB(138, 162, 215)
 
-// A colour written either as a number or as a colour identifier (clWhite).
-TColor ColorValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
-    if (Value.Kind == TPropertyValue::Integer) return TColor(uint32_t(Value.Int));
-    TColor Color = clBlack;
-    if (!IdentToColor(Reader.IdentValue(Value), Color)) Reader.Fail(Value, "unknown colour " + Value.Str);
-    return Color;
-}
-
 TPropertySetter ColorSetter(void (TAOLButton::*Setter)(TColor)) {
     return [Setter](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {
         (static_cast<TAOLButton*>(Instance)->*Setter)(ColorValue(Value, Reader));

@@ -48,13 +48,6 @@ void ReorderTabs(const TWinControl* Parent) {
         QWidget::setTabOrder(Chain[i - 1]->Native()->Widget, Chain[i]->Native()->Widget);
 }
 
-TColor ColorValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
-    if (Value.Kind == TPropertyValue::Integer) return TColor(uint32_t(Value.Int));
-    TColor Color = clBlack;
-    if (!IdentToColor(Reader.IdentValue(Value), Color)) Reader.Fail(Value, "unknown colour " + Value.Str);
-    return Color;
-}
-
 TFontCharset CharsetValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
     if (Value.Kind == TPropertyValue::Integer) {
         if (Value.Int == RUSSIAN_CHARSET) return RUSSIAN_CHARSET;
@@ -87,6 +80,13 @@ TPropertySetter FontProperty(Apply Change) {
     };
 }
 }  // namespace
+
+TColor ColorValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
+    if (Value.Kind == TPropertyValue::Integer) return TColor(uint32_t(Value.Int));
+    TColor Color = clBlack;
+    if (!IdentToColor(Reader.IdentValue(Value), Color)) Reader.Fail(Value, "unknown colour " + Value.Str);
+    return Color;
+}
 
 // ---- TControl ------------------------------------------------------------------------------
 

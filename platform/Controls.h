@@ -9,6 +9,9 @@
 class TWinControl;
 class TForm;
 
+// A colour as a description writes it: a number (0x00BBGGRR) or an identifier (clWhite).
+TColor ColorValue(const TPropertyValue& Value, TDescriptionReader& Reader);
+
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
