@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -295,6 +296,23 @@ TEST_F(BmpFiles, FailuresToCreateNameTheFileAndLeaveNothing) {
     EXPECT_TRUE(fs::is_empty(Folder / "1.jpg"));
 }
 
+// Runs Body in a forked child and returns its exit code; -1 when a signal ended it.
+int ExitCodeInChild(const std::function<int()>& Body) {
+    const pid_t Child = ::fork();
+    if (Child < 0) return -2;
+    if (Child == 0) {
+        int Code = 99;
+        try {
+            Code = Body();
+        } catch (...) {
+        }
+        ::_exit(Code);
+    }
+    int Status = 0;
+    if (::waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status)) return -1;
+    return WEXITSTATUS(Status);
+}
+
 // Root may write anywhere, so the saves run in a child that gives up root first.
 TEST_F(BmpFiles, ReadOnlyFileOrFolderCannotBeWritten) {
     const String Locked = Path("1.jpg");
@@ -304,28 +322,23 @@ TEST_F(BmpFiles, ReadOnlyFileOrFolderCannotBeWritten) {
     ::chmod((Folder / "ro").c_str(), 0555);
     ::chmod(Folder.c_str(), 0755);
     auto Bitmap = SampleBitmap(pf24bit);
-    const pid_t Child = ::fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
+    const int Code = ExitCodeInChild([&] {
         const uid_t Nobody = 65534;
-        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) ::_exit(4);
-        int Code = 0;
+        if (::geteuid() == 0 && (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)) return 4;
+        int Result = 0;
         for (const String& Name : {Locked, Path("ro/2.jpg")}) {
             try {
                 Bitmap->SaveToFile(Name);
-                Code = 2;
+                Result = 2;
             } catch (const EFCreateError& E) {
-                if (E.Message() != "Cannot create file " + Name) Code = 1;
+                if (E.Message() != "Cannot create file " + Name) Result = 1;
             } catch (...) {
-                Code = 3;
+                Result = 3;
             }
         }
-        ::_exit(Code);
-    }
-    int Status = 0;
-    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-    ASSERT_TRUE(WIFEXITED(Status)) << "child killed by signal " << WTERMSIG(Status);
-    EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: another message, 2: saved, 3: another failure, 4: could not drop root";
+        return Result;
+    });
+    EXPECT_EQ(Code, 0) << "1: another message, 2: saved, 3: another failure, 4: could not drop root";
     EXPECT_EQ(Read(Locked), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
     EXPECT_TRUE(fs::is_empty(Folder / "ro"));
 }
@@ -338,27 +351,18 @@ TEST_F(BmpFiles, ShortWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
     const std::vector<uint8_t> Earlier = Read(Name);
     TBitmap Large;
     Large.SetSize(200, 200);   // 120 054 bytes
-    const pid_t Child = ::fork();
-    ASSERT_GE(Child, 0);
-    if (Child == 0) {
+    const int Code = ExitCodeInChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit Limit{50000, 50000};
         ::setrlimit(RLIMIT_FSIZE, &Limit);
-        int Code = 3;
         try {
             Large.SaveToFile(Name);
-            Code = 2;
+            return 2;
         } catch (const EWriteError& E) {
-            Code = E.Message() == "Stream write error" ? 0 : 1;
-        } catch (...) {
-            Code = 1;
+            return E.Message() == "Stream write error" ? 0 : 1;
         }
-        ::_exit(Code);
-    }
-    int Status = 0;
-    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
-    ASSERT_TRUE(WIFEXITED(Status)) << "child killed by signal " << WTERMSIG(Status);
-    EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: another failure, 2: no failure";
+    });
+    EXPECT_EQ(Code, 0) << "1: another message, 2: no failure, 99: another failure, -1: killed";
     EXPECT_EQ(Read(Name), Earlier);
     EXPECT_EQ(Entries(Folder), std::vector<String>{"1.jpg"});
 }
