@@ -82,7 +82,8 @@ def test_holding_shows_pressed_and_dragging_off_raises_without_a_shot(xserver, s
     raised = wait_until(lambda: _raised(window), 10, what="the button drawn raised")
 
     xserver.press(*button_centre(window))
-    pressed = wait_until(lambda: _pressed(window), 5, what="the pressed look")
+    # The pressed look is drawn straight to the screen in steps; wait for the caption too.
+    pressed = wait_until(lambda: _pressed_with_caption(window), 5, what="the pressed look")
     rl, rt, rr, rb = caption_box(raised)
     assert caption_box(pressed) == (rl + 2, rt + 2, rr + 2, rb + 2)
 
@@ -112,6 +113,6 @@ def _raised(window):
     return picture if look(picture) == "raised" else None
 
 
-def _pressed(window):
+def _pressed_with_caption(window):
     picture = button_on_screen(window)
-    return picture if look(picture) == "pressed" else None
+    return picture if look(picture) == "pressed" and caption_box(picture) else None
