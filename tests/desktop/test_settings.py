@@ -186,11 +186,16 @@ def test_settings_frame_offers_only_close_and_shows_its_picture_unscaled_and_0(p
     # Above the label and below the field nothing covers the picture: there the client area
     # is the JPEG's top-left corner as it is, neither stretched nor centred.
     x, y, w, h = program.server.window_geometry(settings)
-    shown = program.server.screenshot().crop((x, y, x + w, y + h))
     picture = Image.open(RESOURCES / "settings.jpg").convert("RGB").crop((0, 0, w, h))
-    for band in [(0, 0, w, 30), (0, 72, w, h)]:
-        worst = max(high for _, high in ImageChops.difference(shown.crop(band), picture.crop(band)).getextrema())
-        assert worst <= 4, f"client area differs from the picture in rows {band[1]}..{band[3]}"
+    bands = [(0, 0, w, 30), (0, 72, w, h)]
+
+    def painted_as_the_picture():
+        shown = program.server.screenshot().crop((x, y, x + w, y + h))
+        return all(max(high for _, high in ImageChops.difference(shown.crop(b), picture.crop(b)).getextrema()) <= 4
+                   for b in bands)
+
+    # A window just mapped may not have painted yet.
+    wait_until(painted_as_the_picture, 5, what="the client area to show the picture's top-left as it is")
     assert program.field_text(settings) == "0"
 
 
