@@ -133,20 +133,16 @@ void TAOLButton::Click() {
 }
 
 const TClassInfo& TAOLButton::StaticClassInfo() {
-    // Font.Name and the other font properties come from TControl's registration; OnMouseMove
-    // stays code-only, as descriptions have no mouse-move handlers.
+    // Caption, Color, Enabled and the font come from TControl's registration, whose writers
+    // are virtual; the events are the button's own. OnMouseMove stays code-only, as
+    // descriptions have no mouse-move handlers.
     static const TClassInfo Info =
         TClassBuilder<TAOLButton>("TAOLButton", &TGraphicControl::StaticClassInfo())
-            .Str("Caption", &TAOLButton::SetCaption)
-            .Property("Color", ColorSetter(&TAOLButton::SetColor))
             .Property("RaiseColor", ColorSetter(&TAOLButton::SetRaiseColor))
-            .Bool("Enabled", &TAOLButton::SetEnabled)
             .Mouse("OnMouseDown", &TAOLButton::SetOnMouseDown)
             .Mouse("OnMouseUp", &TAOLButton::SetOnMouseUp)
             .Notify("OnMouseLeave", &TAOLButton::SetOnMouseLeave)
             .Notify("OnClick", &TAOLButton::SetOnClick)
-            .Bool("ShowHint", &TControl::SetShowHint)
-            .Bool("ParentShowHint", &TControl::SetParentShowHint)
             .Build();
     return Info;
 }
