@@ -140,16 +140,44 @@ class XServer:
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + START_TIMEOUT
-        while not self._wm_ready():
+        while not (self._wm_claimed_screen() and self._wm_frames_a_probe()):
             if time.monotonic() > deadline or self._wm.poll() is not None:
                 raise RuntimeError("openbox did not come up")
             time.sleep(0.05)
 
-    def _wm_ready(self):
-        # openbox sets this on the root window once it manages windows.
+    def _wm_claimed_screen(self):
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
                                 capture_output=True, text=True, timeout=COMMAND_TIMEOUT)
         return "window id" in result.stdout
+
+    def _wm_frames_a_probe(self, timeout=2):
+        """True once openbox maps a throwaway window of ours.
+
+        openbox claims the screen before it handles map requests, and a window mapped in
+        between stays unmapped for good; so a probe window must be seen managed first.
+        """
+        path = Path(self._tmp.name) / "wm-probe.png"
+        Image.new("RGB", (8, 8)).save(path)
+        probe = App(["feh", "--title", "wm-probe", "-g", "8x8+0+0", path], self._tmp.name,
+                    self.env)
+        try:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                    "^wm-probe$"], env=self.env, capture_output=True,
+                                   timeout=timeout)
+            return found.returncode == 0
+        except subprocess.TimeoutExpired:
+            return False
+        finally:
+            probe.close()
+            self._wait_no_window("wm-probe")
+
+    def _wait_no_window(self, name, timeout=START_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=self.env,
+                             capture_output=True, timeout=COMMAND_TIMEOUT).returncode == 0:
+            if time.monotonic() > deadline:
+                raise RuntimeError(f"window {name} did not go away")
+            time.sleep(0.05)
 
     def _shutdown(self):
         for app in self._apps:
