@@ -161,23 +161,12 @@ class XServer:
         probe = App(["feh", "--title", "wm-probe", "-g", "8x8+0+0", path], self._tmp.name,
                     self.env)
         try:
-            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                    "^wm-probe$"], env=self.env, capture_output=True,
-                                   timeout=timeout)
-            return found.returncode == 0
+            self.wait_window("wm-probe", timeout)
+            return True
         except subprocess.TimeoutExpired:
             return False
         finally:
             probe.close()
-            self._wait_no_window("wm-probe")
-
-    def _wait_no_window(self, name, timeout=START_TIMEOUT):
-        deadline = time.monotonic() + timeout
-        while subprocess.run(["xdotool", "search", "--name", f"^{name}$"], env=self.env,
-                             capture_output=True, timeout=COMMAND_TIMEOUT).returncode == 0:
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"window {name} did not go away")
-            time.sleep(0.05)
 
     def _shutdown(self):
         for app in self._apps:
