@@ -1,6 +1,5 @@
 #pragma once
-// The settings window: an interval field with its spinner. Nothing reads the interval; the
-// series keeps its fixed period.
+// The settings window: the interval field with its spinner, which sets the series' period.
 #include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -16,11 +15,19 @@ public:
     TEdit* Edit1 = nullptr;
     TUpDown* UpDown1 = nullptr;
 
+    // Typed or spun: the main window's series takes the field's period at once.
+    void Edit1Change(TObject* Sender);
+
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
+    void DefineHandlers(THandlerTable& Handlers) override;
     void BindFields() override;
+
+private:
+    // The period the field asks for, in milliseconds.
+    int SeriesInterval() const;
 };
 
 extern TForm2* Form2;

@@ -86,7 +86,10 @@ void TEdit::Change() {
 
 const TClassInfo& TEdit::StaticClassInfo() {
     static const TClassInfo Info =
-        TClassBuilder<TEdit>("TEdit", &TWinControl::StaticClassInfo()).Str("Text", &TEdit::SetText).Build();
+        TClassBuilder<TEdit>("TEdit", &TWinControl::StaticClassInfo())
+            .Str("Text", &TEdit::SetText)
+            .Notify("OnChange", &TEdit::SetOnChange)
+            .Build();
     return Info;
 }
 

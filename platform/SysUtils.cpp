@@ -58,16 +58,26 @@ std::optional<int32_t> ParseDecimal(std::string_view Text) {
     return int32_t(Negative ? -Magnitude : Magnitude);
 }
 
+std::optional<int32_t> ParseInteger(std::string_view Text) {
+    Text = SkipLeadingBlanks(Text);
+    size_t Prefix = HexPrefixLength(Text);
+    return Prefix ? ParseHex(Text.substr(Prefix)) : ParseDecimal(Text);
+}
+
 }  // namespace
 
 String IntToStr(int32_t Value) { return std::to_string(Value); }
 
 int32_t StrToInt(const String& S) {
-    std::string_view Text = SkipLeadingBlanks(S);
-    size_t Prefix = HexPrefixLength(Text);
-    std::optional<int32_t> Value = Prefix ? ParseHex(Text.substr(Prefix)) : ParseDecimal(Text);
+    std::optional<int32_t> Value = ParseInteger(S);
     if (!Value) throw InvalidInteger(S);
     return *Value;
+}
+
+bool TryStrToInt(const String& S, int32_t& Value) {
+    std::optional<int32_t> Parsed = ParseInteger(S);
+    if (Parsed) Value = *Parsed;
+    return Parsed.has_value();
 }
 
 int32_t AddWrapping(int32_t A, int32_t B) { return int32_t(uint32_t(A) + uint32_t(B)); }

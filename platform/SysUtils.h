@@ -11,6 +11,8 @@ String IntToStr(int32_t Value);
 // Leading blanks, then [sign] decimal digits fitting int32, or a hex pattern of at most
 // eight digits after "$", "x", "X", "0x" or "0X" (no sign). Anything else throws EConvertError.
 int32_t StrToInt(const String& S);
+// The same forms as StrToInt; false instead of a failure, Value then unchanged.
+bool TryStrToInt(const String& S, int32_t& Value);
 // Signed 32-bit addition that wraps on overflow, as the file number needs.
 int32_t AddWrapping(int32_t A, int32_t B);
 

@@ -18,6 +18,12 @@ class StrToIntAccepts : public ::testing::TestWithParam<TAccepted> {};
 
 TEST_P(StrToIntAccepts, Value) { EXPECT_EQ(StrToInt(GetParam().Text), GetParam().Value); }
 
+TEST_P(StrToIntAccepts, AlsoByTryStrToInt) {
+    int32_t Value = 12345;
+    EXPECT_TRUE(TryStrToInt(GetParam().Text, Value));
+    EXPECT_EQ(Value, GetParam().Value);
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, StrToIntAccepts, ::testing::Values(
     TAccepted{"0", 0},
     TAccepted{"7", 7},
@@ -53,6 +59,12 @@ TEST_P(StrToIntRejects, WithTheOriginalText) {
     } catch (const EConvertError& E) {
         EXPECT_EQ(E.Message(), "'" + Text + "' is not a valid integer value");
     }
+}
+
+TEST_P(StrToIntRejects, AlsoByTryStrToIntWhichLeavesTheValue) {
+    int32_t Value = 12345;
+    EXPECT_FALSE(TryStrToInt(GetParam(), Value));
+    EXPECT_EQ(Value, 12345);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StrToIntRejects, ::testing::Values(

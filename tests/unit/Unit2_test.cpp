@@ -50,6 +50,43 @@ TEST_F(SettingsWindow, SpinnerStepsFromTheFieldsNumberAndStopsAtItsLimits) {
     }
 }
 
+// Each row follows one of another period, so a field that kept the last good period, or
+// read the text only once, shows.
+TEST_F(SettingsWindow, FieldSetsTheSeriesPeriodInWholeSecondsOtherTextKeepsTheStandard) {
+    Form2->Edit1->SetText("0");
+    EXPECT_EQ(Form1->Timer1->Interval(), 2000);
+    struct Case {
+        const char* Typed;
+        int Interval;
+    };
+    const Case Cases[] = {
+        {"1", 1000},   {"0", 2000},    {"3", 3000},   {"", 2000},    {"100", 100000},
+        {"abc", 2000}, {"1", 1000},    {"-5", 2000},  {"7", 7000},   {"101", 2000},
+        {"60", 60000}, {"500", 2000},  {" 9", 9000},  {"1.5", 2000}, {"$A", 10000},
+        {"5 s", 2000},
+    };
+    for (const Case& C : Cases) {
+        Form2->Edit1->SetText(C.Typed);
+        EXPECT_EQ(Form1->Timer1->Interval(), C.Interval) << '"' << C.Typed << '"';
+    }
+    EXPECT_FALSE(Form1->Timer1->Enabled()) << "a change does not start the series";
+    EXPECT_TRUE(Application->PendingErrors().empty()) << "other text is no failure";
+}
+
+TEST_F(SettingsWindow, SpinnerSetsThePeriodAsTypingDoes) {
+    Form2->Edit1->SetText("0");
+    Form2->UpDown1->Step(+1);
+    EXPECT_EQ(Form1->Timer1->Interval(), 1000);
+    Form2->UpDown1->Step(+1);
+    Form2->UpDown1->Step(+1);
+    EXPECT_EQ(Form1->Timer1->Interval(), 3000);
+    Form2->UpDown1->Step(-1);
+    Form2->UpDown1->Step(-1);
+    EXPECT_EQ(Form1->Timer1->Interval(), 1000);
+    Form2->UpDown1->Step(-1);   // back to 0, the standard period
+    EXPECT_EQ(Form1->Timer1->Interval(), 2000);
+}
+
 TEST_F(SettingsWindow, CommandIsATopLevelEntryAfterFileWithoutSubmenu) {
     const std::vector<TMenuItem*> Expected = {Form1->N1, Form1->N5};
     EXPECT_EQ(Form1->MainMenu1->Items()->Items(), Expected);
