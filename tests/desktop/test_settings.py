@@ -1,5 +1,5 @@
 """The settings window, driven as a person would: the "Настройка" command, the interval field
-with its spinner, the frame's close button, and the series that goes on meanwhile."""
+with its spinner, the frame's close button, and the period the field gives the series."""
 import subprocess
 import time
 from pathlib import Path
@@ -8,7 +8,7 @@ import pytest
 from PIL import Image, ImageChops
 
 from harness import XServer
-from mainwindow import START, MainWindow, wait_until
+from mainwindow import START, STOP, MainWindow, wait_until
 
 SETTINGS_TITLE = "Настройка"
 SETTINGS_CLIENT = (201, 105)
@@ -101,6 +101,9 @@ class Program:
     def start_series(self):
         self.main_window.choose(START)
 
+    def stop_series(self):
+        self.main_window.choose(STOP)
+
     # --- the interval field ---
 
     def click_in(self, wid, point):
@@ -134,9 +137,13 @@ class Program:
         return wait_until(text, timeout, what="the clipboard")[0]
 
     def set_field(self, wid, text):
+        """Selects the field's text and types over it: one change, straight to the new text."""
         self.click_in(wid, FIELD)
         self.server.key("ctrl+a")
-        self.server.type_text(text)
+        if text:
+            self.server.type_text(text)
+        else:
+            self.server.key("BackSpace")
 
     def close_main_and_wait(self):
         self.frame_close(self.main)
@@ -261,23 +268,77 @@ def wait_for_shots(folder, count, timeout):
     wait_until(lambda: len(shot_times(folder)) >= count, timeout, step=0.1, what=f"{count} shots")
 
 
-def test_series_keeps_its_period_while_the_settings_window_is_open_and_changed(program, tmp_path):
+def periods(times):
+    return [round(b - a, 3) for a, b in zip(times, times[1:])]
+
+
+SPUN_TO_1 = "spun to 1"   # typed 0, then the spinner's arrows: up three times, down twice
+
+# Entry, expected period (s), shots to wait for. Each entry follows one of another period, so
+# a field that kept the last good period, or was read once, shows.
+PERIOD_CASES = [
+    ("1", 1.0, 3),
+    ("abc", 2.0, 2),
+    ("3", 3.0, 2),
+    ("", 2.0, 2),
+    (SPUN_TO_1, 1.0, 3),
+    ("0", 2.0, 2),
+    ("500", 2.0, 2),
+]
+
+
+def enter_interval(program, settings, entry):
+    if entry != SPUN_TO_1:
+        program.set_field(settings, entry)
+        return
+    program.set_field(settings, "0")
+    for arrow in [SPIN_UP] * 3 + [SPIN_DOWN] * 2:
+        program.click_in(settings, arrow)
+
+
+def test_interval_field_sets_the_period_of_the_series(program, tmp_path):
+    """One program for all entries: set the field, run a series, stop it, and so on."""
+    seen = []
+    for entry, period, shots in PERIOD_CASES:
+        program.choose_settings()
+        enter_interval(program, program.wait_settings(), entry)
+        taken = len(shot_times(tmp_path))
+        before = time.time()
+        program.start_series()
+        after = time.time()
+        wait_for_shots(tmp_path, taken + shots, period * shots + 5)
+        program.stop_series()
+        times = shot_times(tmp_path)[taken:]
+        seen.append((entry, period, round(times[0] - before, 3), round(times[0] - after, 3), periods(times)))
+    assert not program.main_window.error_box_open(), "other text is no failure"
+
+    wrong = [case for case in seen
+             if not (case[2] >= case[1] - 0.1 and case[3] <= case[1] + 0.3)   # first shot: one period in
+             or not all(abs(p - case[1]) <= 0.2 for p in case[4])]
+    assert wrong == [], f"(entry, period, first shot after the start, ..., periods): {wrong}"
+
+
+def test_period_typed_during_a_series_takes_over_at_once(program, tmp_path):
     program.start_series()
     wait_for_shots(tmp_path, 1, 5)
     program.choose_settings()
     settings = program.wait_settings()
+    program.click_in(settings, FIELD)
+    program.server.key("ctrl+a")
+    # Just after a shot, the standard period's next shot is two seconds away, the new one's one.
     wait_for_shots(tmp_path, 3, 6)
-    program.set_field(settings, "7")
-    program.click_in(settings, SPIN_UP)
-    program.click_in(settings, SPIN_UP)
-    assert program.field_text(settings) == "9"
-    changed = len(shot_times(tmp_path))
-    wait_for_shots(tmp_path, changed + 3, 9)
-    assert program.settings_windows() == [settings]
+    changed_after = len(shot_times(tmp_path))
+    before = time.time()
+    program.server.type_text("1")
+    after = time.time()
+    wait_for_shots(tmp_path, changed_after + 4, 8)
 
     times = shot_times(tmp_path)
-    periods = [b - a for a, b in zip(times, times[1:])]
-    assert all(abs(p - 2.0) <= 0.2 for p in periods), periods
+    assert all(abs(p - 2.0) <= 0.2 for p in periods(times[:changed_after])), periods(times)
+    first = times[changed_after]
+    assert before + 0.9 <= first <= after + 1.3, \
+        f"next shot {first - before:.3f} s after typing began, {first - after:.3f} s after it ended"
+    assert all(abs(p - 1.0) <= 0.2 for p in periods(times[changed_after:])), periods(times)
 
 
 def test_closing_the_main_window_while_settings_is_shown_ends_the_program(program):
