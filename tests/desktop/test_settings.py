@@ -315,7 +315,7 @@ def test_interval_field_sets_the_period_of_the_series(program, tmp_path):
     wrong = [case for case in seen
              if not (case[2] >= case[1] - 0.1 and case[3] <= case[1] + 0.3)   # first shot: one period in
              or not all(abs(p - case[1]) <= 0.2 for p in case[4])]
-    assert wrong == [], f"(entry, period, first shot after the start, ..., periods): {wrong}"
+    assert wrong == [], f"(entry, period, first shot from before / after choosing start, periods): {wrong}"
 
 
 def test_period_typed_during_a_series_takes_over_at_once(program, tmp_path):
