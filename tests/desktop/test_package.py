@@ -164,7 +164,8 @@ def test_metainfo_validates_and_describes_the_program_in_both_languages(contents
     component = metainfo(contents)
     assert component.get("type") == "desktop-application"
     launchable = component.find("launchable")
-    assert launchable.get("type") == "desktop-id"
+    # The program names its windows after this entry, so the id stays the entry's file name.
+    assert (launchable.get("type"), launchable.text) == ("desktop-id", "screenshot.desktop")
     assert (contents / "usr/share/applications" / launchable.text).is_file()
     for tag in ("name", "summary", "description/p"):
         languages = {element.get(XML_LANG) for element in component.findall(tag)}
