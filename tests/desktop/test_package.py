@@ -188,13 +188,14 @@ def metainfo(contents):
 
 # --- on this machine ---
 
+@pytest.fixture(scope="module")
 def as_root():
-    """The prefix that runs a command as root, or a reason why none can."""
+    """The prefix that runs a command as root; skips when there is none."""
     if os.geteuid() == 0:
-        return [], None
+        return []
     if shutil.which("sudo") and run("sudo", "-n", "true", check=False).returncode == 0:
-        return ["sudo", "-n"], None
-    return None, "installing the package needs root, or sudo without a password"
+        return ["sudo", "-n"]
+    pytest.skip("installing the package needs root, or sudo that asks no password")
 
 
 def installed_status():
@@ -267,12 +268,10 @@ class Termination:
 
 
 @contextlib.contextmanager
-def installed_package(deb):
-    """The package installed with apt for the body's length, then purged whatever happens.
-    Yields the package's paths, each with whether it was there before."""
-    root, reason = as_root()
-    if reason:
-        pytest.skip(reason)
+def installed_package(deb, root):
+    """The package installed with apt (root: the prefix that runs a command as root) for the
+    body's length, then purged whatever happens. Yields the package's paths, each with whether
+    it was there before."""
     with exclusive_lock(INSTALL_LOCK), Termination() as termination:
         if installed_status() != "not-installed":
             pytest.skip(f"the {PACKAGE} package is already on this machine "
@@ -292,8 +291,8 @@ def installed_package(deb):
             assert installed_status() == "not-installed", result.stdout + result.stderr
 
 
-def test_installed_package_takes_a_shot_and_leaves_nothing_behind(deb, xserver, tmp_path):
-    with installed_package(deb) as paths:
+def test_installed_package_takes_a_shot_and_leaves_nothing_behind(as_root, deb, xserver, tmp_path):
+    with installed_package(deb, as_root) as paths:
         assert installed_status() == "installed"
         owner = run("dpkg-query", "-S", "/usr/bin/screenshot").stdout
         assert owner.startswith(f"{PACKAGE}: ")
