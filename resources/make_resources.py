@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Remakes the program's pictures: the two window backgrounds and the icon.
+"""Remakes the program's pictures: the two window backgrounds and the icon at each size.
 
 Run with the system Python (it has Pillow): /usr/bin/python3 resources/make_resources.py
 The files are written beside this script.
 """
+import math
 import os
 
 from PIL import Image, ImageDraw
@@ -47,18 +48,61 @@ def save_jpeg(img, name):
              progressive=False, optimize=False)
 
 
-# Icon: a toucan's head drawn large, then scaled down to 32x32.
-BIG = 256
+# Icon: a toucan's head, laid out on a grid of GRID units and drawn at OVERSAMPLE times the
+# size it is saved at, so its edges antialias when reduced. Every size is its own drawing.
+GRID = 256
+OVERSAMPLE = 8
+ICON_SIZES = (32, 256)
 
 
-def bezier(p0, p1, p2, p3, steps=40):
-    pts = []
-    for i in range(steps + 1):
-        t = i / steps
-        u = 1 - t
-        pts.append(tuple(u ** 3 * a + 3 * u * u * t * b + 3 * u * t * t * c + t ** 3 * d
-                         for a, b, c, d in zip(p0, p1, p2, p3)))
-    return pts
+class Pen:
+    """Draws in grid units on a picture of scale pixels per unit."""
+
+    def __init__(self, draw, scale):
+        self.draw = draw
+        self.scale = scale
+
+    def _points(self, points):
+        return [(x * self.scale, y * self.scale) for x, y in points]
+
+    def _box(self, box):
+        return [c * self.scale for c in box]
+
+    def ellipse(self, box, fill):
+        self.draw.ellipse(self._box(box), fill=fill)
+
+    def polygon(self, points, fill):
+        self.draw.polygon(self._points(points), fill=fill)
+
+    def line(self, points, fill, width):
+        if self.scale == 1:
+            self.draw.line(points, fill=fill, width=width)
+        else:
+            self._stroke(self._points(points), fill, width * self.scale / 2)
+
+    def _stroke(self, points, fill, half):
+        # Pillow's wide lines leave hairline gaps between short segments; a quad per segment
+        # and a disc at every point make one solid stroke.
+        for (x0, y0), (x1, y1) in zip(points, points[1:]):
+            length = math.hypot(x1 - x0, y1 - y0)
+            if length == 0:
+                continue
+            nx, ny = -(y1 - y0) / length * half, (x1 - x0) / length * half
+            self.draw.polygon([(x0 + nx, y0 + ny), (x1 + nx, y1 + ny),
+                               (x1 - nx, y1 - ny), (x0 - nx, y0 - ny)], fill=fill)
+        for x, y in points:
+            self.draw.ellipse([x - half, y - half, x + half, y + half], fill=fill)
+
+    def curve(self, p0, p1, p2, p3, steps=40):
+        """A cubic Bezier curve as points in grid units, finer for bigger drawings."""
+        steps *= self.scale
+        pts = []
+        for i in range(steps + 1):
+            t = i / steps
+            u = 1 - t
+            pts.append(tuple(u ** 3 * a + 3 * u * u * t * b + 3 * u * t * t * c + t ** 3 * d
+                             for a, b, c, d in zip(p0, p1, p2, p3)))
+        return pts
 
 
 # Beak corners: where it leaves the head (top, gape, chin) and its tip.
@@ -68,58 +112,61 @@ BEAK_CHIN = (98, 172)
 BEAK_TIP = (252, 206)
 
 
-def draw_background(draw):
-    for y in range(BIG):
-        t = y / (BIG - 1)
-        draw.line([(0, y), (BIG, y)], fill=mix((132, 206, 96), (28, 104, 42), t))
+def draw_background(pen):
+    rows = GRID * pen.scale
+    for y in range(rows):
+        t = y / (rows - 1)
+        pen.draw.line([(0, y), (rows, y)], fill=mix((132, 206, 96), (28, 104, 42), t))
     # Soft leaves behind the bird.
-    draw.ellipse([170, 196, 320, 320], fill=(36, 118, 46))
-    draw.ellipse([196, -60, 300, 40], fill=(150, 218, 112))
+    pen.ellipse([170, 196, 320, 320], fill=(36, 118, 46))
+    pen.ellipse([196, -60, 300, 40], fill=(150, 218, 112))
 
 
-def draw_head(draw):
-    draw.ellipse([-96, 10, 124, 310], fill=(14, 14, 16))
+def draw_head(pen):
+    pen.ellipse([-96, 10, 124, 310], fill=(14, 14, 16))
     # Yellow throat and a pale cheek below the eye.
-    draw.ellipse([-50, 150, 100, 300], fill=(252, 214, 52))
-    draw.ellipse([-40, 138, 70, 226], fill=(255, 246, 206))
+    pen.ellipse([-50, 150, 100, 300], fill=(252, 214, 52))
+    pen.ellipse([-40, 138, 70, 226], fill=(255, 246, 206))
 
 
-def draw_beak(draw):
-    upper_top = bezier(BEAK_TOP, (160, 34), (246, 84), BEAK_TIP)
-    lower = bezier(BEAK_CHIN, (160, 180), (226, 192), BEAK_TIP)
-    gape = bezier(BEAK_GAPE, (170, 142), (226, 166), BEAK_TIP)
-    draw.polygon(upper_top + lower[::-1], fill=(240, 78, 22))
+def draw_beak(pen):
+    upper_top = pen.curve(BEAK_TOP, (160, 34), (246, 84), BEAK_TIP)
+    lower = pen.curve(BEAK_CHIN, (160, 180), (226, 192), BEAK_TIP)
+    gape = pen.curve(BEAK_GAPE, (170, 142), (226, 166), BEAK_TIP)
+    pen.polygon(upper_top + lower[::-1], fill=(240, 78, 22))
     # Lower mandible darker, under a dark gape line.
-    draw.polygon(gape + lower[::-1], fill=(198, 40, 18))
-    draw.line(gape, fill=(80, 12, 6), width=5)
+    pen.polygon(gape + lower[::-1], fill=(198, 40, 18))
+    pen.line(gape, fill=(80, 12, 6), width=5)
     # Light highlight along the upper mandible.
-    shine = bezier((112, 74), (160, 50), (220, 74), (240, 150), 30)
-    draw.line(shine, fill=(255, 168, 88), width=12)
+    shine = pen.curve((112, 74), (160, 50), (220, 74), (240, 150), 30)
+    pen.line(shine, fill=(255, 168, 88), width=12)
     # Yellow-orange tip.
     tip = [p for p in upper_top if p[0] > 200] + [p for p in gape if p[0] > 214][::-1]
-    draw.polygon(tip, fill=(255, 200, 48))
+    pen.polygon(tip, fill=(255, 200, 48))
     # Dark ridge along the top of the beak, and its base against the head.
-    draw.line(upper_top[:-3], fill=(128, 22, 10), width=7)
-    draw.line([BEAK_TOP, BEAK_GAPE, BEAK_CHIN], fill=(60, 30, 8), width=8)
+    pen.line(upper_top[:-3 * pen.scale], fill=(128, 22, 10), width=7)
+    pen.line([BEAK_TOP, BEAK_GAPE, BEAK_CHIN], fill=(60, 30, 8), width=8)
 
 
-def draw_eye(draw):
+def draw_eye(pen):
     cx, cy = 58, 96
-    draw.ellipse([cx - 32, cy - 32, cx + 32, cy + 32], fill=(110, 214, 255))
-    draw.ellipse([cx - 22, cy - 22, cx + 22, cy + 22], fill=(255, 206, 36))
-    draw.ellipse([cx - 13, cy - 13, cx + 13, cy + 13], fill=(8, 8, 8))
-    draw.ellipse([cx - 9, cy - 11, cx, cy - 2], fill=(255, 255, 255))
+    pen.ellipse([cx - 32, cy - 32, cx + 32, cy + 32], fill=(110, 214, 255))
+    pen.ellipse([cx - 22, cy - 22, cx + 22, cy + 22], fill=(255, 206, 36))
+    pen.ellipse([cx - 13, cy - 13, cx + 13, cy + 13], fill=(8, 8, 8))
+    pen.ellipse([cx - 9, cy - 11, cx, cy - 2], fill=(255, 255, 255))
 
 
-def icon_image():
-    # Drawn at eight times the final size so the edges antialias when reduced.
-    img = Image.new("RGB", (BIG, BIG))
-    draw = ImageDraw.Draw(img)
-    draw_background(draw)
-    draw_head(draw)
-    draw_beak(draw)
-    draw_eye(draw)
-    return img.resize((32, 32), Image.LANCZOS)
+def icon_image(size):
+    """The icon drawn for size x size pixels."""
+    big = size * OVERSAMPLE
+    assert big % GRID == 0, "icon sizes are multiples of GRID / OVERSAMPLE"
+    img = Image.new("RGB", (big, big))
+    pen = Pen(ImageDraw.Draw(img), big // GRID)
+    draw_background(pen)
+    draw_head(pen)
+    draw_beak(pen)
+    draw_eye(pen)
+    return img.resize((size, size), Image.LANCZOS)
 
 
 XPM_CHARS = "".join(chr(c) for c in range(35, 127) if chr(c) not in "\\\"")
@@ -150,9 +197,12 @@ def write_xpm(img, path):
 def main():
     save_jpeg(background(170, 230, 118), "background.jpg")
     save_jpeg(background(230, 150, 82), "settings.jpg")
-    icon = write_xpm(icon_image(), os.path.join(HERE, "icon.xpm"))
+    icon = write_xpm(icon_image(32), os.path.join(HERE, "icon.xpm"))
     # The PNG holds exactly the XPM's pixels, for the desktop icon theme.
     icon.save(os.path.join(HERE, "icon.png"))
+    # Bigger sizes for the icon theme and software centres, each drawn at its own size.
+    for size in ICON_SIZES[1:]:
+        icon_image(size).save(os.path.join(HERE, f"icon-{size}.png"), optimize=True)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,11 @@ def _path_from_env(name, what):
 
 @pytest.fixture
 def screenshot_bin():
-    return _path_from_env("SCREENSHOT_BIN", "the built program")
+    path = _path_from_env("SCREENSHOT_BIN", "the built program")
+    # A bare name would be looked up in PATH, where an installed package may sit.
+    if not path.is_absolute():
+        pytest.fail(f"SCREENSHOT_BIN must be an absolute path, not {path}")
+    return path
 
 
 @pytest.fixture
