@@ -37,6 +37,12 @@ def files_in(folder):
     return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
 
 
+def shots_in(folder):
+    """The files below folder that are not hidden: a save in progress writes a hidden
+    temporary file first, so waiting for a shot waits for these."""
+    return [name for name in files_in(folder) if not Path(name).name.startswith(".")]
+
+
 def bmp_bit_count(path):
     """The bits per pixel in a BMP file's info header."""
     header = Path(path).read_bytes()[:54]

@@ -1,5 +1,6 @@
 """The harness itself: what every other desktop test leans on."""
 import subprocess
+from pathlib import Path
 
 import pytest
 from PIL import Image
@@ -38,7 +39,11 @@ def test_servers_get_their_own_displays_and_stop():
         xvfb = first._xvfb
     assert xvfb.poll() is not None
     gone = subprocess.run(["xdpyinfo"], env=first.env, capture_output=True, timeout=10)
-    assert gone.returncode != 0
+    if gone.returncode == 0:
+        # Other servers on this machine may take the freed number at once: then it is theirs.
+        lock = Path(f"/tmp/.X{first.display.lstrip(':')}-lock")
+        owner = lock.read_text().strip() if lock.exists() else ""
+        assert owner and int(owner) != xvfb.pid, "the stopped server still answers"
 
 
 def test_set_monitors_replaces_the_layout():
