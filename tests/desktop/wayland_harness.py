@@ -273,7 +273,8 @@ class Sway:
     def run(self, *argv, timeout=COMMAND_TIMEOUT, check=True, **kw):
         """Runs a command in the session as its user; returns its stdout as text."""
         kw.setdefault("cwd", self.work)
-        result = subprocess.run(list(map(str, argv)), env=self.env, capture_output=True,
+        kw.setdefault("env", self.env)
+        result = subprocess.run(list(map(str, argv)), capture_output=True,
                                 timeout=timeout, **self._user, **kw)
         if check and result.returncode != 0:
             raise subprocess.CalledProcessError(result.returncode, argv, result.stdout,
