@@ -400,7 +400,8 @@ class Sway:
         self._pointer("move", x - left, y - top, width, height, "sleep", 50, "click", button)
 
     def type_text(self, text):
-        self.run("wtype", "-d", "20", "--", text)
+        # A client learns the virtual keyboard's keymap with its first key: wait for it first.
+        self.run("wtype", "-s", "200", "-d", "20", "--", text)
 
 
 def main():
