@@ -107,8 +107,9 @@ class Sway:
     side by side from the layout's origin.
     """
 
-    def __init__(self, outputs=1, width=1920, height=1080):
+    def __init__(self, outputs=1, width=1920, height=1080, xwayland=False):
         self.outputs, self.width, self.height = outputs, width, height
+        self.xwayland = xwayland
         self.env = None
         self.dir = None
         self._bus = None
@@ -190,11 +191,14 @@ class Sway:
 
     def _start_sway(self):
         config = self.dir / "sway.conf"
-        lines = ["xwayland disable", "default_border none", "default_floating_border none",
+        lines = ["xwayland force" if self.xwayland else "xwayland disable", "default_border none", "default_floating_border none",
                  "focus_follows_mouse no", "swaybg_command -"]
         for index in range(self.outputs):
             lines.append(f"output HEADLESS-{index + 1} mode {self.width}x{self.height} "
                          f"position {index * self.width} 0")
+        if self.xwayland:
+            # sway names the X display it made only to its own children.
+            lines.append(f"exec sh -c 'echo \"$DISPLAY\" > {self.runtime}/x-display'")
         config.write_text("\n".join(lines) + "\n")
         os.chmod(config, 0o644)
         self._sway_log = open(self.dir / "sway.log", "wb")
@@ -203,6 +207,16 @@ class Sway:
                                       stderr=subprocess.STDOUT, **self._user)
         self._wait_for(self._sockets_ready, self._sway, "sway")
         self._wait_for(self._answers, self._sway, "sway's IPC")
+        if self.xwayland:
+            self._wait_for(self._x_answers, self._sway, "Xwayland")
+
+    def _x_answers(self):
+        path = self.runtime / "x-display"
+        display = path.read_text().strip() if path.exists() else ""
+        if not display:
+            return False
+        self.env["DISPLAY"] = display
+        return self.run("xdpyinfo", check=False).returncode == 0
 
     def _sockets_ready(self):
         displays = [p for p in self.runtime.glob("wayland-*") if not p.name.endswith(".lock")]
