@@ -29,7 +29,8 @@ struct TOutput {
 
     ~TOutput() {
         if (Xdg) zxdg_output_v1_destroy(Xdg);
-        if (Output) wl_output_destroy(Output);
+        if (Output && wl_output_get_version(Output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) wl_output_release(Output);
+        else if (Output) wl_output_destroy(Output);
     }
 };
 

@@ -137,7 +137,8 @@ class Sway:
         self.uid, self.gid = session_user()
         self._user = {} if self.uid == os.getuid() else {
             "user": self.uid, "group": self.gid, "extra_groups": []}
-        self.dir = Path(tempfile.mkdtemp(prefix="sway-"))
+        # /tmp, whatever TMPDIR says: the user must reach it, and socket paths stay short.
+        self.dir = Path(tempfile.mkdtemp(prefix="sway-", dir="/tmp"))
         os.chmod(self.dir, 0o755)
         self.runtime = self._own_dir("runtime", 0o700)
         self.home = self._own_dir("home", 0o700)
