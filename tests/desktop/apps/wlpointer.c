@@ -100,6 +100,7 @@ int main(int argc, char **argv) {
     wl_display_roundtrip(display);
     if (!manager) {
         fprintf(stderr, "wlpointer: the compositor offers no virtual pointer\n");
+        wl_display_disconnect(display);
         return 1;
     }
     struct zwlr_virtual_pointer_v1 *pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
@@ -107,6 +108,9 @@ int main(int argc, char **argv) {
     if (bad > 0) fprintf(stderr, "wlpointer: cannot read the command at \"%s\"\n", argv[bad]);
     if (bad < 0) fprintf(stderr, "wlpointer: the connection broke\n");
     zwlr_virtual_pointer_v1_destroy(pointer);
+    zwlr_virtual_pointer_manager_v1_destroy(manager);
+    if (seat) wl_seat_destroy(seat);
+    wl_registry_destroy(registry);
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return bad == 0 ? 0 : 1;
