@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs each on a private Xvfb 1920x1080x24, printing
-# their figures. Only the Xvfb started here is stopped here.
+# their figures; the Wayland one runs on a private headless sway (tests/desktop/wayland_harness.py,
+# needs what scripts/deps.sh test installs). Only what is started here is stopped here.
 # Usage: scripts/bench.sh [BUILD_DIR]     (default: build-bench)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,6 +34,9 @@ export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
 cd "$work"
 for bench in "${benches[@]}"; do
+  [ "$bench" = wayland_bench ] && continue
   echo "== $bench"
   "$build/bench/$bench"
 done
+echo "== wayland_bench (headless sway, 1920x1080)"
+/usr/bin/python3 "$repo/tests/desktop/wayland_harness.py" -- "$build/bench/wayland_bench"

@@ -1,0 +1,14 @@
+#pragma once
+// Layer-internal: an output's pixels as its user sees them. A compositor hands a capture in
+// the output's own orientation (the mode's width and height), possibly upside down; the
+// program wants the picture turned the way the desktop shows it.
+#include <QSize>
+#include "CanvasTarget.h"
+
+// The size of a Mode-sized buffer once Transform (a wl_output transform, 0-7) is undone.
+QSize TransformedSize(QSize Mode, int Transform);
+
+// Copies 32-bit Source into Dest (TransformedSize of Source, 32-bit), undoing the output's
+// Transform; YInvert: Source's rows come bottom-up; SwapRedBlue: Source holds R, G, B, x bytes.
+void UndoOutputTransform(const TPixelBuffer& Source, int Transform, bool YInvert, bool SwapRedBlue,
+                         TPixelBuffer& Dest);

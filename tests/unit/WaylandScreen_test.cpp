@@ -1,0 +1,111 @@
+// The parts of the Wayland screen that a headless sway cannot show: upside-down captures,
+// red and blue swapped, padded rows, and how the primary output is picked.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "internal/OutputTransform.h"
+#include "internal/WaylandOutput.h"
+
+namespace {
+
+struct TPixels {
+    std::vector<uint8_t> Bytes;
+    TPixelBuffer View;
+};
+
+// Every pixel different in every byte; rows padded past the pixels.
+TPixels Numbered(int Width, int Height, int Padding) {
+    TPixels P;
+    const int Stride = Width * 4 + Padding;
+    P.Bytes.assign(size_t(Stride) * size_t(Height), 0xEE);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            for (int K = 0; K < 4; ++K) P.Bytes[size_t(Y * Stride + X * 4 + K)] = uint8_t(X * 7 + Y * 31 + K * 64 + 1);
+    P.View = {P.Bytes.data(), Stride, Width, Height, 4};
+    return P;
+}
+
+TPixels Blank(QSize Size) {
+    TPixels P;
+    P.Bytes.assign(size_t(Size.width()) * size_t(Size.height()) * 4, 0);
+    P.View = {P.Bytes.data(), Size.width() * 4, Size.width(), Size.height(), 4};
+    return P;
+}
+
+TPixels Undone(const TPixels& Source, int Transform, bool YInvert, bool Swap) {
+    TPixels To = Blank(TransformedSize(QSize(Source.View.Width, Source.View.Height), Transform));
+    UndoOutputTransform(Source.View, Transform, YInvert, Swap, To.View);
+    return To;
+}
+
+TPixels RowsReversed(const TPixels& Source) {
+    TPixels P = Source;
+    const size_t Stride = size_t(Source.View.BytesPerLine);
+    for (int Y = 0; Y < Source.View.Height; ++Y)
+        std::memcpy(&P.Bytes[size_t(Y) * Stride], &Source.Bytes[size_t(Source.View.Height - 1 - Y) * Stride], Stride);
+    P.View.Bits = P.Bytes.data();
+    return P;
+}
+
+// The turns themselves are checked against what sway shows (tests/desktop); here, that an
+// upside-down capture comes out as its right-way-up twin would, under every transform.
+TEST(OutputTransform, UpsideDownCaptureMatchesItsUprightTwinUnderEveryTransform) {
+    const TPixels Upright = Numbered(5, 3, 6);
+    const TPixels UpsideDown = RowsReversed(Upright);
+    for (int Transform = 0; Transform < 8; ++Transform) {
+        EXPECT_EQ(Undone(UpsideDown, Transform, true, false).Bytes, Undone(Upright, Transform, false, false).Bytes)
+            << "transform " << Transform;
+    }
+}
+
+TEST(OutputTransform, NormalTransformDropsThePaddingAndKeepsEveryByte) {
+    const TPixels Source = Numbered(5, 3, 6);
+    const TPixels Out = Undone(Source, 0, false, false);
+    for (int Y = 0; Y < 3; ++Y)
+        EXPECT_EQ(0, std::memcmp(&Out.Bytes[size_t(Y) * 20], &Source.Bytes[size_t(Y) * 26], 20)) << "row " << Y;
+}
+
+TEST(OutputTransform, SwapExchangesRedAndBlueOnly) {
+    const TPixels Source = Numbered(4, 2, 0);
+    const TPixels Out = Undone(Source, 0, false, true);
+    for (size_t I = 0; I < Out.Bytes.size(); I += 4) {
+        EXPECT_EQ(Out.Bytes[I], Source.Bytes[I + 2]);
+        EXPECT_EQ(Out.Bytes[I + 1], Source.Bytes[I + 1]);
+        EXPECT_EQ(Out.Bytes[I + 2], Source.Bytes[I]);
+        EXPECT_EQ(Out.Bytes[I + 3], Source.Bytes[I + 3]);
+    }
+}
+
+TEST(OutputTransform, QuarterTurnsSwapWidthAndHeight) {
+    for (int Transform = 0; Transform < 8; ++Transform) {
+        const QSize Want = Transform % 2 ? QSize(1080, 1920) : QSize(1920, 1080);
+        EXPECT_EQ(TransformedSize(QSize(1920, 1080), Transform), Want) << "transform " << Transform;
+    }
+}
+
+TWaylandOutput At(int X, int Y, bool Primary = false, int Width = 100) {
+    TWaylandOutput O;
+    O.Logical = QRect(X, Y, Width, 100);
+    O.Primary = Primary;
+    return O;
+}
+
+TEST(ChoosePrimary, MarkedThenOriginThenFirst) {
+    const struct {
+        const char* Case;
+        std::vector<TWaylandOutput> Outputs;
+        int Want;
+    } Cases[] = {
+        {"none", {}, -1},
+        {"one away from the origin", {At(100, 0)}, 0},
+        {"origin second", {At(100, 0), At(0, 0)}, 1},
+        {"marked beats origin", {At(0, 0), At(100, 0, true)}, 1},
+        {"no size yet does not count as the origin", {At(0, 0, false, 0), At(100, 0), At(0, 0)}, 2},
+        {"nothing at the origin", {At(0, 100), At(-100, 0)}, 0},
+    };
+    for (const auto& C : Cases) EXPECT_EQ(ChoosePrimary(C.Outputs), C.Want) << C.Case;
+}
+
+}  // namespace
