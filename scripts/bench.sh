@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs each on a private Xvfb 1920x1080x24, printing
-# their figures. Only the Xvfb started here is stopped here.
-# Usage: scripts/bench.sh [BUILD_DIR]     (default: build-bench)
+# Builds the program and the benchmarks (Release) and runs them, printing their figures: the
+# in-process benchmarks on a private Xvfb 1920x1080x24, then the running program's series on
+# Xvfbs of its own (bench/series_bench.py). Only the servers started for this are stopped.
+# Usage: scripts/bench.sh [BUILD_DIR] [series_bench options, e.g. --shots 40 --folder DIR]
+#        (default BUILD_DIR: build-bench)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$repo/build-bench}"
+build="$repo/build-bench"
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then build="$1"; shift; fi
 benches=()
 for src in "$repo"/bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); done
 
+"$repo/scripts/deps.sh" bench
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${benches[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=
@@ -36,3 +40,9 @@ for bench in "${benches[@]}"; do
   echo "== $bench"
   "$build/bench/$bench"
 done
+
+# The system's Python: the one the Debian packages (Pillow) are installed for.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+echo "== series_bench"
+"$python" "$repo/bench/series_bench.py" "$build/screenshot" "$@"
