@@ -142,6 +142,9 @@ class Inotify:
             if found:
                 return found, seen
 
+    def pending(self):
+        return bool(select.select([self.fd], [], [], 0)[0])
+
     def _offsets(self, data):
         offset = 0
         while offset < len(data):
@@ -211,9 +214,12 @@ def series(xserver, mode, binary, base, shots):
 
         watch = Inotify(folder)
         window.choose(START)
+        chosen = time.monotonic()
         focus_elsewhere(xserver)
-        time.sleep(HALF_PERIOD * 0.9)
+        time.sleep(max(0, chosen + HALF_PERIOD - time.monotonic()))
         program.read(), server.read()
+        if watch.pending():
+            raise RuntimeError("the first shot came before the counters were first read")
         program_ticks_at_start = program.ticks_since_start()
         server_ticks_at_start = server.ticks_since_start()
         per_shot, seen, names, memory = [], [], [], []
