@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release) and runs each on a private Xvfb 1920x1080x24, printing
-# their figures; the Wayland one runs on a private headless sway (tests/desktop/wayland_harness.py,
-# needs what scripts/deps.sh test installs). Only what is started here is stopped here.
-# Usage: scripts/bench.sh [BUILD_DIR]     (default: build-bench)
+# Builds the program and the benchmarks (Release) and runs them, printing their figures: the
+# in-process benchmarks on a private Xvfb 1920x1080x24, the Wayland one on a private headless
+# sway (tests/desktop/wayland_harness.py), then the running program's series on Xvfbs of its
+# own (bench/series_bench.py). Only what is started for this is stopped.
+# Usage: scripts/bench.sh [BUILD_DIR] [series_bench options, e.g. --shots 40 --folder DIR]
+#        (default BUILD_DIR: build-bench)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$repo/build-bench}"
+build="$repo/build-bench"
+if [ $# -gt 0 ] && [ "${1#-}" = "$1" ]; then build="$1"; shift; fi
 benches=()
 for src in "$repo"/bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); done
 
+"$repo/scripts/deps.sh" bench
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${benches[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=
@@ -40,3 +44,9 @@ for bench in "${benches[@]}"; do
 done
 echo "== wayland_bench (headless sway, 1920x1080)"
 /usr/bin/python3 "$repo/tests/desktop/wayland_harness.py" -- "$build/bench/wayland_bench"
+
+# The system's Python: the one the Debian packages (Pillow) are installed for.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+echo "== series_bench"
+"$python" "$repo/bench/series_bench.py" "$build/screenshot" "$@"

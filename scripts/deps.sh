@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its build and its tests need (only what is missing).
-# Usage: scripts/deps.sh run|package|test
+# Usage: scripts/deps.sh run|package|test|bench
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
@@ -10,13 +10,15 @@ test_packages=(libgtest-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-u
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)
+bench_packages=(scrot)   # the series benchmark compares a shot with one scrot process
 
 packages=("${run_packages[@]}")
 case "${1:-run}" in
   run) ;;
   package) packages+=("${package_packages[@]}") ;;
   test) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}") ;;
-  *) echo "usage: $0 run|package|test" >&2; exit 2 ;;
+  bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 run|package|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

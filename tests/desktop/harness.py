@@ -180,6 +180,10 @@ class XServer:
             self._tmp.cleanup()
             self._tmp = None
 
+    @property
+    def server_pid(self):
+        return self._xvfb.pid
+
     # --- commands on this display ---
 
     def run(self, *argv, timeout=COMMAND_TIMEOUT, **kw):

@@ -1,0 +1,346 @@
+#!/usr/bin/env python3
+"""What a running series costs: the real program on a private Xvfb, its series started from
+the menu as a person would, each shot a new file that stays, in a folder on the disk.
+
+For every screen mode it prints, per shot, the CPU of the program and of the X server (all
+their threads), the series period and the program's peak memory; then what one
+`scrot -t 1200x900` process costs on the same server, and the ratio.
+
+The series runs as while the person works in another window: the program's window loses
+the focus once the series is started, so the name field's cursor does not blink (what the
+blinking costs when idle is printed, and is not part of any shot).
+
+Attribution: the counters of every thread of both processes are read once before the first
+tick and then HALF_PERIOD after each new file appears, when both sit idle. Each interval
+between two readings thus holds exactly one shot, with the label's repaint and whatever the
+server does for it, plus the idle time around it (measured apart, printed as "idle", ~0).
+
+The counters are the per-thread run time of /proc/PID/task/TID/schedstat, in nanoseconds:
+the time utime+stime are scaled from, which /proc only gives in clock ticks (10 ms here, too
+coarse for a shot). The series' totals by utime+stime are printed beside them as a check.
+
+The period is timed from inotify: the monotonic clock when each file is renamed into place,
+read by this script as it wakes (file mtimes are coarse, they are printed for comparison).
+
+Usage: series_bench.py BINARY [--shots N] [--scrot-runs N] [--modes 1920x1080x24,...]
+                               [--folder DIR]
+"""
+import argparse
+import ctypes
+import os
+import select
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "desktop"))
+from harness import XServer  # noqa: E402
+from mainwindow import START, STOP, MainWindow  # noqa: E402
+
+PERIOD = 2.0
+HALF_PERIOD = PERIOD / 2
+MODES = "1920x1080x24,3840x2160x24,1920x1080x16"
+TARGET_MS = {"1920x1080x24": 4.0, "3840x2160x24": 10.0}   # CPU per shot, median
+MEMORY_TARGET_MB = 60
+SCROT_RATIO = 15   # a shot at least this many times cheaper than one scrot process
+MEMORY_FILE_SYSTEMS = {"tmpfs", "ramfs"}
+TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
+
+
+# --- the counters ---
+
+def thread_times(pid):
+    """Run time in ns of each thread of pid, by thread id."""
+    times = {}
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            times[int(task.name)] = int((task / "schedstat").read_text().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass   # the thread ended while we looked
+    return times
+
+
+def thread_name(pid, tid):
+    try:
+        return Path(f"/proc/{pid}/task/{tid}/comm").read_text().strip()
+    except (FileNotFoundError, ProcessLookupError):
+        return str(tid)
+
+
+def tick_time(pid):
+    """utime+stime of the whole process (ended threads included), in ns, at tick resolution."""
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1_000_000_000 // TICKS_PER_SECOND
+
+
+def peak_memory_kib(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmHWM:"):
+            return int(line.split()[1])
+    return 0
+
+
+class Counter:
+    """The CPU one process spends between readings, over all its threads."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.last = thread_times(pid)
+        self.names = {tid: thread_name(pid, tid) for tid in self.last}
+        self.first_ticks = tick_time(pid)
+        self.ended = []   # names of the threads that ended, whose time after their last reading is lost
+
+    def read(self):
+        """ns spent since the last reading."""
+        now = thread_times(self.pid)
+        for tid in now.keys() - self.names.keys():
+            self.names[tid] = thread_name(self.pid, tid)
+        spent = sum(t - self.last.get(tid, 0) for tid, t in now.items())
+        self.ended += [self.names.get(tid, str(tid)) for tid in self.last.keys() - now.keys()]
+        self.last = now
+        return spent
+
+    def ticks_since_start(self):
+        return tick_time(self.pid) - self.first_ticks
+
+
+# --- the files ---
+
+class Inotify:
+    """Names renamed or written into one folder, with the monotonic time they were seen."""
+    IN_CLOSE_WRITE, IN_MOVED_TO = 0x8, 0x80
+    EVENT = struct.Struct("iIII")
+
+    def __init__(self, folder):
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_CLOEXEC)
+        if self.fd < 0 or self.libc.inotify_add_watch(
+                self.fd, os.fsencode(folder), self.IN_CLOSE_WRITE | self.IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), "inotify")
+
+    def next_file(self, timeout):
+        """(name, seen) of the next visible file to appear, or None on timeout."""
+        deadline = time.monotonic() + timeout
+        while True:
+            ready, _, _ = select.select([self.fd], [], [], max(0, deadline - time.monotonic()))
+            seen = time.monotonic()
+            if not ready:
+                return None
+            data = os.read(self.fd, 65536)
+            found = None
+            for offset in self._offsets(data):
+                _, _, _, length = self.EVENT.unpack_from(data, offset)
+                start = offset + self.EVENT.size
+                name = data[start:start + length].rstrip(b"\0").decode()
+                if not name.startswith("."):   # the temporary file the save renames
+                    found = found or name
+            if found:
+                return found, seen
+
+    def pending(self):
+        return bool(select.select([self.fd], [], [], 0)[0])
+
+    def _offsets(self, data):
+        offset = 0
+        while offset < len(data):
+            yield offset
+            offset += self.EVENT.size + self.EVENT.unpack_from(data, offset)[3]
+
+    def close(self):
+        os.close(self.fd)
+
+
+def file_system_of(path):
+    """The type of the file system holding path, from the longest mount point above it."""
+    path = os.path.realpath(path)
+    best, kind = "", "?"
+    for line in Path("/proc/self/mountinfo").read_text().splitlines():
+        left, right = line.split(" - ", 1)
+        mount_point = left.split()[4].replace("\\040", " ")
+        inside = path == mount_point or path.startswith(mount_point.rstrip("/") + "/")
+        if inside and len(mount_point) >= len(best):
+            best, kind = mount_point, right.split()[0]
+    return kind
+
+
+# --- figures ---
+
+def ms(ns):
+    return ns / 1e6
+
+
+def describe(values):
+    return f"median {statistics.median(values):7.2f}  worst {max(values):7.2f}"
+
+
+def mib(kib):
+    return f"{kib / 1024:.1f} MiB ({kib * 1024 / 1e6:.1f} MB)"
+
+
+def verdict(met):
+    return "met" if met else "NOT met"
+
+
+def focus_elsewhere(xserver):
+    root = xserver.run("xwininfo", "-root").split("Window id:")[1].split()[0]
+    xserver.xdotool("windowfocus", "--sync", root)
+    time.sleep(0.5)   # the window repaints as it loses the focus
+
+
+def report_idle(what, program, server, periods=2):
+    program.read(), server.read()
+    time.sleep(periods * PERIOD)
+    idle = [ms(c.read()) / periods for c in (program, server)]
+    print(f"{what}, per {PERIOD * 1000:.0f} ms: program {idle[0]:.3f} ms, X server {idle[1]:.3f} ms")
+
+
+def series(xserver, mode, binary, base, shots):
+    """Per-shot CPU (program + server, ms) of a series of shots on xserver."""
+    folder = Path(tempfile.mkdtemp(prefix=f"series-{mode}-", dir=base))
+    print(f"== {mode}: {shots} shots from the menu, files in {folder} ({file_system_of(folder)})")
+    try:
+        window = MainWindow.start(xserver, binary, folder)
+        time.sleep(1)   # start-up's last paints
+        program, server = Counter(window.app.pid), Counter(xserver.server_pid)
+        report_idle("idle, the name field focused (its cursor blinks)", program, server)
+        # The series runs while the person works elsewhere: the program's window loses the focus.
+        focus_elsewhere(xserver)
+        report_idle("idle, the window not focused", program, server)
+
+        watch = Inotify(folder)
+        window.choose(START)
+        chosen = time.monotonic()
+        focus_elsewhere(xserver)
+        time.sleep(max(0, chosen + HALF_PERIOD - time.monotonic()))
+        program.read(), server.read()
+        if watch.pending():
+            raise RuntimeError("the first shot came before the counters were first read")
+        program_ticks_at_start = program.ticks_since_start()
+        server_ticks_at_start = server.ticks_since_start()
+        per_shot, seen, names, memory = [], [], [], []
+        for _ in range(shots):
+            appeared = watch.next_file(PERIOD * 3)
+            if appeared is None:
+                raise RuntimeError(f"no file appeared within {PERIOD * 3:.0f} s: {window.app.stderr}")
+            name, when = appeared
+            names.append(name)
+            seen.append(when)
+            time.sleep(max(0, when + HALF_PERIOD - time.monotonic()))
+            per_shot.append((ms(program.read()), ms(server.read())))
+            memory.append(peak_memory_kib(window.app.pid))
+        program_ticks = program.ticks_since_start() - program_ticks_at_start
+        server_ticks = server.ticks_since_start() - server_ticks_at_start
+        window.choose(STOP)
+        watch.close()
+        mtimes = [(folder / n).stat().st_mtime_ns for n in names]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    print_shots(per_shot)
+    median = statistics.median(p + s for p, s in per_shot)
+    if mode in TARGET_MS:
+        print(f"  target: median of both at most {TARGET_MS[mode]:.0f} ms: {verdict(median <= TARGET_MS[mode])}")
+    program_total = sum(p for p, _ in per_shot)
+    server_total = sum(s for _, s in per_shot)
+    print(f"  check, series totals: program {program_total:.1f} ms (utime+stime {ms(program_ticks):.0f} ms), "
+          f"X server {server_total:.1f} ms (utime+stime {ms(server_ticks):.0f} ms)")
+    for who, counter in (("program", program), ("X server", server)):
+        if counter.ended:
+            print(f"  {who}: threads that ended during the series (not counted after their last reading): "
+                  + ", ".join(counter.ended))
+    print_period(seen, mtimes)
+    print(f"peak memory (VmHWM): {mib(memory[0])} after the first shot, {mib(memory[-1])} after shot {len(memory)}; "
+          f"target at most {MEMORY_TARGET_MB} MB: {verdict(memory[-1] * 1024 <= MEMORY_TARGET_MB * 1e6)}")
+    return [p + s for p, s in per_shot]
+
+
+def print_shots(per_shot):
+    """per_shot: (program, server) ms of each shot."""
+    print(f"CPU per shot, ms ({len(per_shot)} shots; the first also sets up what the others reuse):")
+    for label, values in (("program", [p for p, _ in per_shot]), ("X server", [s for _, s in per_shot]),
+                          ("both", [p + s for p, s in per_shot])):
+        print(f"  {label:9} {describe(values)}  first {values[0]:6.2f}  worst after it {max(values[1:]):6.2f}"
+              "  all: " + " ".join(f"{v:.1f}" for v in values))
+
+
+def print_period(seen, mtimes):
+    """Periods between the files' arrivals. The first shot also sets up what the others
+    reuse, so its file lands late: drift is counted from the second."""
+    if len(seen) < 3:
+        return
+    periods = [1000 * (b - a) for a, b in zip(seen, seen[1:])]
+    warm = periods[1:]
+    drift = [1000 * (t - seen[1]) - 1000 * PERIOD * i for i, t in enumerate(seen[1:])]
+    half = len(drift) // 2
+    print(f"period (inotify, monotonic clock): first {periods[0]:.2f} ms, then median {statistics.median(warm):.2f}, "
+          f"min {min(warm):.2f}, max {max(warm):.2f}; drift from shot 2: {drift[half]:+.2f} ms at shot {half + 2}, "
+          f"{drift[-1]:+.2f} ms at shot {len(seen)}")
+    by_mtime = [(b - a) / 1e6 for a, b in zip(mtimes[1:], mtimes[2:])]
+    print(f"period (file mtimes, coarse), from shot 2: min {min(by_mtime):.2f} ms, max {max(by_mtime):.2f} ms")
+
+
+def scrot(xserver, base, runs):
+    """Per run: the scrot process's own CPU (its rusage) plus the server's meanwhile."""
+    folder = Path(tempfile.mkdtemp(prefix="series-scrot-", dir=base))
+    server = Counter(xserver.server_pid)
+    costs = []
+    try:
+        for run in range(runs):
+            time.sleep(0.3)
+            server.read()
+            process = subprocess.Popen(["scrot", "-t", "1200x900", str(folder / f"{run}.png")], env=xserver.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+            if process.returncode != 0:
+                raise RuntimeError(f"scrot failed ({process.returncode}): {process.stderr.read().decode()}")
+            time.sleep(0.3)   # the server tidies up after the client goes
+            costs.append((1000 * (usage.ru_utime + usage.ru_stime), ms(server.read()), usage.ru_maxrss))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return costs
+
+
+def scrot_figures(xserver, mode, base, runs, shot_median):
+    costs = scrot(xserver, base, runs)
+    both = [p + s for p, s, _ in costs]
+    print(f"scrot -t 1200x900 on {mode}, {runs} runs, ms: process {describe([p for p, _, _ in costs])}, "
+          f"X server {describe([s for _, s, _ in costs])}, both {describe(both)}; "
+          f"peak memory {mib(max(m for _, _, m in costs))}")
+    ratio = statistics.median(both) / shot_median
+    print(f"a shot in the series is {ratio:.1f} times cheaper than scrot (medians, X server included); "
+          f"target at least {SCROT_RATIO}: {verdict(ratio >= SCROT_RATIO)}")
+
+
+def disk_folder(requested):
+    folder = Path(requested or "/var/tmp")
+    kind = file_system_of(folder)
+    if kind in MEMORY_FILE_SYSTEMS:
+        sys.exit(f"{folder} is on {kind}, in memory: give a folder on the disk with --folder")
+    return folder
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("binary", type=Path)
+    parser.add_argument("--shots", type=int, default=20)
+    parser.add_argument("--scrot-runs", type=int, default=10)
+    parser.add_argument("--modes", default=MODES)
+    parser.add_argument("--folder", help="where the shots go (default /var/tmp); not tmpfs")
+    args = parser.parse_args()
+    sys.stdout.reconfigure(line_buffering=True)
+    base = disk_folder(args.folder)
+    for mode in args.modes.split(","):
+        width, height, depth = (int(v) for v in mode.split("x"))
+        with XServer(width, height, depth) as xserver:
+            both = series(xserver, mode, args.binary.resolve(), base, args.shots)
+            scrot_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
+
+
+if __name__ == "__main__":
+    main()
