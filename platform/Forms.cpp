@@ -9,6 +9,7 @@
 #include "Menus.h"
 #include "Resources.h"
 #include "internal/ClientSurface.h"
+#include "internal/Signals.h"
 #include "internal/Widgets.h"
 
 namespace {
@@ -265,6 +266,7 @@ void TApplication::Initialize(int& argc, char** argv) {
     }
     // The program ends when its main form closes, not when the last window does.
     if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) Gui->setQuitOnLastWindowClosed(false);
+    HandleTerminationSignals();
     SetTitle(FTitle);
 }
 

@@ -84,7 +84,8 @@ public:
     ~TApplication() override;
 
     // Opens the display. No display, or one of fewer than 15 bits, ends the program with a
-    // clear message and a non-zero exit status.
+    // clear message and a non-zero exit status. From here on SIGTERM, SIGINT and SIGHUP close
+    // the main form once the event in progress is done.
     void Initialize(int& argc, char** argv);
     const String& Title() const { return FTitle; }
     void SetTitle(const String& Value);
