@@ -6,7 +6,10 @@ import tempfile
 import time
 from pathlib import Path
 
+import pytest
 from PIL import Image
+
+from mainwindow import wait_until
 
 NOBODY = 65534
 SHOT_SIZE = 1200 * 900 * 3 + 54     # a 24-bit shot as BMP
@@ -101,3 +104,26 @@ def is_whole_shot(path):
 
 def temporary_files(folder):
     return sorted(p.name for p in Path(folder).iterdir() if p.name.startswith(".shot-"))
+
+
+def attach_slowing_syscalls(desktop, pid, syscalls, seconds, when="exit"):
+    """strace holds each of the program's calls to syscalls for that long, before the call
+    (when="enter") or after it, before it returns."""
+    delay = int(seconds * 1_000_000)
+    inject = ",".join(syscalls)
+    tracer = desktop.start(["strace", "-qq", "-o", "/dev/null", "-p", pid,
+                            "-e", f"trace={inject}", "-e", f"inject={inject}:delay_{when}={delay}"],
+                           "/")
+    # strace says nothing once attached with -qq; the tracer shows in the program's status.
+    wait_until(lambda: _tracer_of(pid) == tracer.pid or tracer.returncode is not None, 10,
+               what="strace to attach")
+    if tracer.returncode is not None:
+        pytest.skip(f"strace cannot trace here: {tracer.stderr.strip()}")
+    return tracer
+
+
+def _tracer_of(pid):
+    for line in open(f"/proc/{pid}/status"):
+        if line.startswith("TracerPid:"):
+            return int(line.split()[1])
+    return 0

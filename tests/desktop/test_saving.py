@@ -6,14 +6,14 @@ import shutil
 import signal
 import stat
 import subprocess
-import time
 
 import pytest
 
 from harness import XServer
 from mainwindow import (TITLE, MainWindow, files_in, same_as_reference_box,
                         wait_until)
-from saving import (NOBODY, OrdinaryUser, is_root, is_whole_shot, temporary_files, wait_saved)
+from saving import (NOBODY, OrdinaryUser, attach_slowing_syscalls, is_root, is_whole_shot,
+                    temporary_files, wait_saved)
 
 EARLIER = b"the earlier picture" * 100
 
@@ -131,28 +131,6 @@ def test_a_file_size_limit_fails_the_shot_and_the_program_lives_on(desktop, scre
         assert same_as_reference_box(desktop, build_dir, picture, TITLE, "Stream write error.")
     finally:
         app.terminate()
-
-
-def attach_slowing_syscalls(desktop, pid, syscalls, seconds):
-    """strace holds each of the program's calls to syscalls for that long before it returns."""
-    delay = int(seconds * 1_000_000)
-    inject = ",".join(syscalls)
-    tracer = desktop.start(["strace", "-qq", "-o", "/dev/null", "-p", pid,
-                            "-e", f"trace={inject}", "-e", f"inject={inject}:delay_exit={delay}"],
-                           "/")
-    # strace says nothing once attached with -qq; the tracer shows in the program's status.
-    wait_until(lambda: _tracer_of(pid) == tracer.pid or tracer.returncode is not None, 10,
-               what="strace to attach")
-    if tracer.returncode is not None:
-        pytest.skip(f"strace cannot trace here: {tracer.stderr.strip()}")
-    return tracer
-
-
-def _tracer_of(pid):
-    for line in open(f"/proc/{pid}/status"):
-        if line.startswith("TracerPid:"):
-            return int(line.split()[1])
-    return 0
 
 
 # The save is held in the middle (its flush, or the old reservation, made slow); the signal
