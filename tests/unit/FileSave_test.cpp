@@ -175,6 +175,15 @@ TEST_F(FileSave, SymbolicLinksAreWrittenThrough) {
     EXPECT_EQ(Outcome(Path("loop")), "Cannot create file " + Path("loop"));
 }
 
+// The name gets a new file; another name of the earlier file still shows the earlier picture.
+TEST_F(FileSave, AHardLinkKeepsTheEarlierPicture) {
+    WriteText(Path("1.jpg"), EarlierText);
+    fs::create_hard_link(Folder / "1.jpg", Folder / "kept.jpg");
+    WriteFileSafely(Path("1.jpg"), NewBytes);
+    EXPECT_TRUE(HoldsNewBytes(Path("1.jpg")));
+    EXPECT_EQ(ReadText(Path("kept.jpg")), EarlierText);
+}
+
 // A NUL would cut the name short and silently replace another file.
 TEST_F(FileSave, ANameHoldingANulIsRefused) {
     WriteText(Path("1a"), EarlierText);
