@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace {
+// Text before its first CR or LF, without control characters.
 QString SingleLine(const QString& Text) {
     QString Result;
     for (const QChar C : Text) {
@@ -10,6 +12,7 @@ QString SingleLine(const QString& Text) {
     }
     return Result;
 }
+}  // namespace
 
 // An insertion ends at the cursor; what follows the cursor is the earlier text's end, and the
 // inserted part starts where the text before the cursor stops matching the earlier text.

@@ -14,6 +14,3 @@ private:
     // The text last let in: what lies before and after the cursor tells the inserted part.
     mutable QString FAccepted;
 };
-
-// Text before its first CR or LF, without control characters.
-QString SingleLine(const QString& Text);
