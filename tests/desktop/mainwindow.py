@@ -37,6 +37,12 @@ def files_in(folder):
     return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
 
 
+def shots_in(folder):
+    """The files below folder that a save has finished: a save in progress shows as a hidden
+    temporary file (".shot-..."), renamed to its name when the picture is whole."""
+    return [f for f in files_in(folder) if not Path(f).name.startswith(".shot-")]
+
+
 def bmp_bit_count(path):
     """The bits per pixel in a BMP file's info header."""
     header = Path(path).read_bytes()[:54]

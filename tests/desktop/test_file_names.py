@@ -3,7 +3,7 @@ Shots are taken one by one with the capture button."""
 import pytest
 
 from harness import XServer
-from mainwindow import MainWindow, bmp_bit_count, files_in, wait_until
+from mainwindow import MainWindow, bmp_bit_count, files_in, shots_in, wait_until
 
 
 @pytest.fixture(scope="module")
@@ -40,7 +40,7 @@ def test_name_and_format_fields_make_the_file_name(desktop, screenshot_bin, tmp_
         window.set_format(suffix)
         for count in range(1, len(expected) + 1):
             window.shoot()
-            wait_until(lambda: len(files_in(tmp_path)) >= count, 5, what=f"shot {count}")
+            wait_until(lambda: len(shots_in(tmp_path)) >= count, 5, what=f"shot {count}")
         assert files_in(tmp_path) == sorted(expected)
         # Written in the order of the counter, each a BMP whatever its name says.
         times = [(tmp_path / n).stat().st_mtime for n in expected]

@@ -4,7 +4,8 @@ import struct
 from PIL import Image
 
 from harness import XServer
-from mainwindow import PERIOD, START, STOP, MainWindow, files_in, nearest_stretch_matches, random_blocks, wait_until
+from mainwindow import (PERIOD, START, STOP, MainWindow, files_in, nearest_stretch_matches,
+                        random_blocks, shots_in, wait_until)
 
 SCREEN = (800, 600)
 
@@ -16,7 +17,7 @@ def test_shot_on_a_16_bit_800x600_display(screenshot_bin, tmp_path):
         screen = desktop.screenshot()   # as the server holds it, in 5-6-5
         window = MainWindow.start(desktop, screenshot_bin, tmp_path)
         window.choose(START)
-        wait_until(lambda: files_in(tmp_path), PERIOD + 2, what="the first shot")
+        wait_until(lambda: shots_in(tmp_path), PERIOD + 2, what="the first shot")
         window.choose(STOP)
         wx, wy, ww, wh = window.geometry()
         window.app.terminate()

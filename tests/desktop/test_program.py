@@ -8,7 +8,8 @@ from PIL import Image, ImageChops
 
 from harness import XServer
 from mainwindow import (CLIENT_SIZE, EXIT, PERIOD, START, STOP, MainWindow, bmp_bit_count,
-                        files_in, nearest_stretch_matches, random_blocks, wait_until)
+                        files_in, nearest_stretch_matches, random_blocks, shots_in,
+                        wait_until)
 
 SCREEN = (1920, 1080)
 # Ticks are timed by the program; the test only sees file times and its own clock.
@@ -111,7 +112,7 @@ def test_series_writes_numbered_stretched_bmp_captures(desktop, screenshot_bin, 
         started = time.time()
         time.sleep(1.0)
         window.choose(START)   # a second start neither restarts nor doubles the series
-        wait_until(lambda: len(files_in(tmp_path)) >= 3, 3 * PERIOD + 2, what="three shots")
+        wait_until(lambda: len(shots_in(tmp_path)) >= 3, 3 * PERIOD + 2, what="three shots")
         window.choose(STOP)
         time.sleep(PERIOD + SLACK)
         names = files_in(tmp_path)
@@ -139,7 +140,7 @@ def test_series_writes_numbered_stretched_bmp_captures(desktop, screenshot_bin, 
 
         # The counter reached 3: the next shot is number 4.
         window.choose(START)
-        wait_until(lambda: "4.jpg" in files_in(tmp_path), PERIOD + 2, what="the fourth shot")
+        wait_until(lambda: "4.jpg" in shots_in(tmp_path), PERIOD + 2, what="the fourth shot")
         window.choose(STOP)
     finally:
         window.app.terminate()
@@ -148,7 +149,7 @@ def test_series_writes_numbered_stretched_bmp_captures(desktop, screenshot_bin, 
 def test_exit_during_a_series_ends_the_program_without_another_shot(window, tmp_path):
     window.choose(START)
     started = time.monotonic()
-    wait_until(lambda: files_in(tmp_path), PERIOD + 2, what="the first shot")
+    wait_until(lambda: shots_in(tmp_path), PERIOD + 2, what="the first shot")
     window.choose(EXIT)
     assert window.app.wait(5) == 0, window.app.stderr
     assert time.monotonic() - started < 2 * PERIOD, "the program outlived the next tick"

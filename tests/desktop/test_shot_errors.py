@@ -7,7 +7,7 @@ import pytest
 
 from harness import XServer
 from mainwindow import (PERIOD, START, STOP, TITLE, MainWindow, bmp_bit_count, files_in,
-                        same_as_reference_box, wait_until)
+                        same_as_reference_box, shots_in, wait_until)
 
 SLACK = 0.5
 
@@ -35,7 +35,7 @@ def test_name_that_is_no_number_is_reported_and_still_counted(desktop, screensho
         # The failed shot was counted: the next good one is number 2.
         window.set_name("0")
         window.shoot()
-        wait_until(lambda: files_in(tmp_path), 5, what="the next shot")
+        wait_until(lambda: shots_in(tmp_path), 5, what="the next shot")
         assert files_in(tmp_path) == ["2.jpg"]
         assert not window.error_box_open()
     finally:
