@@ -144,10 +144,14 @@ def test_a_signal_during_a_save_ends_the_program_once_the_save_is_done(desktop, 
     (tmp_path / "1.jpg").write_bytes(EARLIER)
     window = MainWindow.start(desktop, screenshot_bin, tmp_path)
     try:
-        attach_slowing_syscalls(desktop, window.app.pid, ["fsync", "fdatasync", "fallocate"], 1.5)
+        tracer = attach_slowing_syscalls(desktop, window.app.pid,
+                                         ["fsync", "fdatasync", "fallocate"], 1.5)
         window.shoot()
         wait_until(lambda: temporary_files(tmp_path), 10, step=0.01, what="the save to begin")
         os.kill(window.app.pid, signum)
+        # The signal waits while the program is held; strace lets go of it (the leak check at
+        # the end of a sanitizer build cannot run under a tracer).
+        tracer.terminate()
         assert window.app.wait(20) == 0, window.app.stderr
         assert os.listdir(tmp_path) == ["1.jpg"]
         assert is_whole_shot(tmp_path / "1.jpg")
