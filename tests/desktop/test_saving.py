@@ -36,8 +36,20 @@ def start_as(desktop, user, cwd):
 
 
 def shoot_and_wait(window, path):
+    """One shot; returns once it has changed path (an earlier file first) and the save is over."""
+    def signature():
+        return (info.st_ino, info.st_size, info.st_mtime_ns) if (info := _stat(path)) else None
+    before = signature()
     window.shoot()
+    wait_until(lambda: signature() not in (None, before), 10, step=0.01, what=f"a shot to {path}")
     wait_saved(window.app, path)
+
+
+def _stat(path):
+    try:
+        return os.stat(path)
+    except FileNotFoundError:
+        return None
 
 
 def test_a_replaced_file_keeps_its_mode_and_owner(desktop, screenshot_bin, tmp_path):
@@ -49,7 +61,6 @@ def test_a_replaced_file_keeps_its_mode_and_owner(desktop, screenshot_bin, tmp_p
     window = MainWindow.start(desktop, screenshot_bin, tmp_path)
     try:
         shoot_and_wait(window, target)
-        wait_until(lambda: target.read_bytes() != EARLIER, 5, what="the shot")
         info = target.stat()
         assert stat.S_IMODE(info.st_mode) == 0o600
         assert (info.st_uid, info.st_gid) == owner
@@ -69,7 +80,6 @@ def test_links_are_written_through(desktop, screenshot_bin, tmp_path):
     window = MainWindow.start(desktop, screenshot_bin, shots)
     try:
         shoot_and_wait(window, elsewhere / "target.bmp")
-        wait_until(lambda: (elsewhere / "target.bmp").read_bytes() != EARLIER, 5, what="shot 1")
         shoot_and_wait(window, elsewhere / "new.bmp")
         for link, target in (("1.jpg", "target.bmp"), ("2.jpg", "new.bmp")):
             assert (shots / link).is_symlink()
