@@ -39,7 +39,23 @@ class OrdinaryUser:
                 self.binary]
 
     def env(self):
-        return {"HOME": str(self.home), "XDG_RUNTIME_DIR": str(self.home)}
+        env = {"HOME": str(self.home), "XDG_RUNTIME_DIR": str(self.home)}
+        lsan = self._readable_lsan_options()
+        if lsan:
+            env["LSAN_OPTIONS"] = lsan
+        return env
+
+    def _readable_lsan_options(self):
+        """The sanitizer build's leak suppressions, copied where the user can read them."""
+        options = os.environ.get("LSAN_OPTIONS", "").split(":")
+        for i, option in enumerate(options):
+            if option.startswith("suppressions="):
+                copy = self.folder / "lsan.supp"
+                shutil.copy(option.partition("=")[2], copy)
+                os.chmod(copy, 0o644)
+                options[i] = f"suppressions={copy}"
+                return ":".join(options)
+        return None
 
     def make_folder(self, name, mode=0o755):
         path = self.folder / name
