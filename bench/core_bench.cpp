@@ -58,7 +58,7 @@ void BenchSave() {
     const double Save = MedianMilliseconds([&] { Capture.SaveToFile(Name); });
     std::filesystem::remove_all(Folder);
     std::printf("encode 1200x900 24-bit BMP: median %.3f ms over %d runs\n", Encode, Runs);
-    std::printf("save 1200x900 24-bit BMP (encode, write, rename): median %.3f ms over %d runs\n", Save, Runs);
+    std::printf("save 1200x900 24-bit BMP (encode, write, flush, rename): median %.3f ms over %d runs\n", Save, Runs);
 }
 }  // namespace
 

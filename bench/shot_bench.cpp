@@ -2,6 +2,7 @@
 // series on the real timer, and peak memory over many shots. Needs a display.
 // Usage: shot_bench [--no-series]
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,13 +37,24 @@ void RemoveLastShot() {
     std::filesystem::remove(IntToStr(Number) + Form1->Edit2->Text());
 }
 
-double TimedShot() {
+double ThreadCpuMilliseconds() {
+    timespec Time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Time);
+    return Time.tv_sec * 1e3 + Time.tv_nsec / 1e6;
+}
+
+struct TShotCost {
+    double Wall, Cpu;   // ms; CPU of this thread, the kernel's share in it included
+};
+
+TShotCost TimedShot() {
     const auto Start = Clock::now();
+    const double CpuStart = ThreadCpuMilliseconds();
     Form1->BitBtn1Click(nullptr);
-    const double Elapsed = MillisecondsSince(Start);
+    const TShotCost Cost{MillisecondsSince(Start), ThreadCpuMilliseconds() - CpuStart};
     RemoveLastShot();
     Application->ProcessMessages();
-    return Elapsed;
+    return Cost;
 }
 
 double Median(std::vector<double> Values) {
@@ -56,11 +68,17 @@ void MeasureShotsAndMemory() {
     for (; Shots < 10; ++Shots) TimedShot();
     const long PeakAfter10 = PeakMemoryKiB();
 
-    std::vector<double> Times;
-    for (int i = 0; i < 300; ++i, ++Shots) Times.push_back(TimedShot());
+    std::vector<double> Times, CpuTimes;
+    for (int i = 0; i < 300; ++i, ++Shots) {
+        const TShotCost Cost = TimedShot();
+        Times.push_back(Cost.Wall);
+        CpuTimes.push_back(Cost.Cpu);
+    }
     std::printf("shot: median %.2f ms, min %.2f ms, max %.2f ms over %zu shots at %dx%d\n", Median(Times),
                 *std::min_element(Times.begin(), Times.end()), *std::max_element(Times.begin(), Times.end()),
                 Times.size(), Screen->Width(), Screen->Height());
+    std::printf("shot CPU: median %.2f ms, max %.2f ms\n", Median(CpuTimes),
+                *std::max_element(CpuTimes.begin(), CpuTimes.end()));
 
     for (; Shots < 10000; ++Shots) TimedShot();
     const long PeakAfter10000 = PeakMemoryKiB();

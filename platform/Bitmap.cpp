@@ -5,6 +5,7 @@
 #include "internal/BitmapImpl.h"
 #include "internal/BmpFile.h"
 #include "internal/CanvasTarget.h"
+#include "internal/FileSave.h"
 
 namespace {
 // A bitmap's canvas draws straight on its image; a bitmap of no size has nothing to draw on.

@@ -1,12 +1,6 @@
 #include "internal/BmpFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "internal/BitmapImpl.h"
 
@@ -101,102 +95,4 @@ std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap) {
         if (Format == pf32bit) ClearReservedBytes(Row, Width);
     }
     return Bytes;
-}
-
-namespace {
-// Closes a descriptor when it goes out of scope.
-class TFileDescriptor {
-public:
-    explicit TFileDescriptor(int Fd = -1) : FFd(Fd) {}
-    ~TFileDescriptor() {
-        if (FFd >= 0) ::close(FFd);
-    }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const { return FFd; }
-    // Closes now and reports whether the close succeeded.
-    bool Close() {
-        const int Fd = FFd;
-        FFd = -1;
-        return ::close(Fd) == 0 || errno == EINTR;
-    }
-
-private:
-    int FFd;
-};
-
-struct TSplitName {
-    String Folder;   // "." for a bare name
-    String Base;
-};
-
-TSplitName SplitName(const String& FileName) {
-    const size_t Slash = FileName.rfind('/');
-    if (Slash == String::npos) return {".", FileName};
-    return {Slash == 0 ? "/" : FileName.substr(0, Slash), FileName.substr(Slash + 1)};
-}
-
-// A target that exists must be a file we may replace.
-bool TargetAllowsWriting(const String& FileName) {
-    struct stat Info;
-    if (::stat(FileName.c_str(), &Info) != 0) return errno == ENOENT;
-    return !S_ISDIR(Info.st_mode) && ::access(FileName.c_str(), W_OK) == 0;
-}
-
-// A short name, so a long but valid target name never fails because of the temporary one.
-String TemporaryName() {
-    static std::minstd_rand Generator{std::random_device{}()};
-    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    String Name = ".shot-";
-    for (int I = 0; I < 6; ++I) Name += Letters[Generator() % (sizeof(Letters) - 1)];
-    return Name;
-}
-
-// Created with 0666 so the umask gives the file the mode a plain creation would.
-int CreateTemporary(int Folder, String& Name) {
-    for (int Attempt = 0; Attempt < 100; ++Attempt) {
-        Name = TemporaryName();
-        const int Fd = ::openat(Folder, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Fd >= 0 || errno != EEXIST) return Fd;
-    }
-    return -1;
-}
-
-// Reserving the blocks first fails early when the disk is full, and spares ext4 the forced
-// allocation it does when a delayed-allocation file is renamed over another (3x faster here).
-bool Reserve(int Fd, size_t Size) {
-    if (Size == 0 || ::fallocate(Fd, 0, 0, off_t(Size)) == 0) return true;
-    return errno != ENOSPC && errno != EFBIG && errno != EDQUOT;   // unsupported: just write
-}
-
-bool WriteAll(int Fd, std::span<const uint8_t> Data) {
-    if (!Reserve(Fd, Data.size())) return false;
-    size_t Done = 0;
-    while (Done < Data.size()) {
-        const ssize_t N = ::write(Fd, Data.data() + Done, std::min<size_t>(Data.size() - Done, 1u << 30));
-        if (N < 0 && errno == EINTR) continue;
-        if (N <= 0) return false;   // EFBIG, ENOSPC, EIO, ...
-        Done += size_t(N);
-    }
-    return true;
-}
-}  // namespace
-
-void WriteFileSafely(const String& FileName, std::span<const uint8_t> Data) {
-    const TSplitName Name = SplitName(FileName);
-    if (Name.Base.empty() || !TargetAllowsWriting(FileName)) throw CannotCreateFile(FileName);
-    TFileDescriptor Folder(::open(Name.Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (Folder.Get() < 0) throw CannotCreateFile(FileName);
-    String Temporary;
-    TFileDescriptor File(CreateTemporary(Folder.Get(), Temporary));
-    if (File.Get() < 0) throw CannotCreateFile(FileName);
-    const bool Written = WriteAll(File.Get(), Data);
-    if (!File.Close() || !Written) {
-        ::unlinkat(Folder.Get(), Temporary.c_str(), 0);
-        throw StreamWriteError();
-    }
-    if (::renameat(Folder.Get(), Temporary.c_str(), Folder.Get(), Name.Base.c_str()) != 0) {
-        ::unlinkat(Folder.Get(), Temporary.c_str(), 0);
-        throw CannotCreateFile(FileName);
-    }
 }

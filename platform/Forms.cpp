@@ -9,6 +9,7 @@
 #include "Menus.h"
 #include "Resources.h"
 #include "internal/ClientSurface.h"
+#include "internal/Signals.h"
 #include "internal/Widgets.h"
 
 namespace {
@@ -265,6 +266,7 @@ void TApplication::Initialize(int& argc, char** argv) {
     }
     // The program ends when its main form closes, not when the last window does.
     if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) Gui->setQuitOnLastWindowClosed(false);
+    HandleTerminationSignals();
     SetTitle(FTitle);
 }
 
@@ -306,9 +308,14 @@ void TApplication::Dispatch(const std::function<void()>& Handler) {
 }
 
 // The box opens from the event loop after the failing handler has returned, never inside it.
+// Behind the first box one more waits, the newest failure: a series failing at every tick never
+// leaves more than two boxes to dismiss. The box on screen is not merged with: a failure like it
+// that comes later still gets its box.
 void TApplication::ShowException(const String& Message) {
     const auto Waiting = FPendingErrors.begin() + (FHost->BoxOpen ? 1 : 0);
-    if (std::find(Waiting, FPendingErrors.end(), Message) == FPendingErrors.end()) FPendingErrors.push_back(Message);
+    if (std::find(Waiting, FPendingErrors.end(), Message) != FPendingErrors.end()) return;
+    if (FPendingErrors.size() == 2) FPendingErrors.pop_back();
+    FPendingErrors.push_back(Message);
     if (FShowingError || !QCoreApplication::instance()) return;
     FShowingError = true;
     QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ShowNextError(); }, Qt::QueuedConnection);
@@ -319,7 +326,7 @@ void TApplication::AddForm(TForm* Form) {
     Form->LoadFromDescription();
 }
 
-// One box at a time; failures arriving meanwhile (ticks go on in its loop) queue behind it.
+// One box at a time; failures arriving meanwhile (ticks go on in its loop) wait behind it.
 void TApplication::ShowNextError() {
     while (!FPendingErrors.empty() && !FTerminated) {
         const String Message = FPendingErrors.front();

@@ -84,7 +84,8 @@ public:
     ~TApplication() override;
 
     // Opens the display. No display, or one of fewer than 15 bits, ends the program with a
-    // clear message and a non-zero exit status.
+    // clear message and a non-zero exit status. From here on SIGTERM, SIGINT and SIGHUP close
+    // the main form once the event in progress is done.
     void Initialize(int& argc, char** argv);
     const String& Title() const { return FTitle; }
     void SetTitle(const String& Value);
@@ -106,7 +107,8 @@ public:
     // The one entry from the toolkit into the program: runs Handler, and hands any failure
     // that escapes it to the error box, opened after the handler has returned.
     void Dispatch(const std::function<void()>& Handler);
-    // Queues a failure for the error box; identical queued messages are merged.
+    // Queues a failure for the error box: at most one waits behind the first, the newest;
+    // identical waiting messages are merged.
     void ShowException(const String& Message);
     // Messages waiting for, or shown in, the error box (for checks).
     const std::deque<String>& PendingErrors() const { return FPendingErrors; }

@@ -23,7 +23,8 @@ private:
     bool FAutoSize = true;
 };
 
-// A native single-line edit.
+// A native single-line edit: a paste keeps what comes before its first line break, and no
+// control character gets in.
 class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* AOwner);

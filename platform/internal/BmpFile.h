@@ -1,7 +1,6 @@
 #pragma once
-// Layer-internal: BMP bytes of a bitmap, and writing a file so that it appears whole or not at all.
+// Layer-internal: the BMP bytes of a bitmap.
 #include <cstdint>
-#include <span>
 #include <vector>
 #include "../Graphics.h"
 
@@ -14,8 +13,3 @@ uint32_t BmpBitCount(TPixelFormat Format);
 uint32_t BmpRowSize(int Width, TPixelFormat Format);
 uint32_t BmpPixelOffset(TPixelFormat Format);
 
-// Writes Data to a new temporary file beside FileName and renames it over FileName.
-// Cannot create the file (no folder, no access, a folder of that name, name too long):
-// CannotCreateFile(FileName). A write that falls short (disk full, file size limit):
-// StreamWriteError(). Either way no temporary file is left and an earlier file is untouched.
-void WriteFileSafely(const String& FileName, std::span<const uint8_t> Data);

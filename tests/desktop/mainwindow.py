@@ -38,9 +38,9 @@ def files_in(folder):
 
 
 def shots_in(folder):
-    """The files below folder that are not hidden: a save in progress writes a hidden
-    temporary file first, so waiting for a shot waits for these."""
-    return [name for name in files_in(folder) if not Path(name).name.startswith(".")]
+    """The files below folder that a save has finished: a save in progress shows as a hidden
+    temporary file (".shot-..."), renamed to its name when the picture is whole."""
+    return [f for f in files_in(folder) if not Path(f).name.startswith(".shot-")]
 
 
 def bmp_bit_count(path):

@@ -8,7 +8,8 @@ from PIL import Image, ImageChops
 
 from harness import XServer
 from mainwindow import (CLIENT_SIZE, EXIT, PERIOD, START, STOP, MainWindow, bmp_bit_count,
-                        files_in, shots_in, nearest_stretch_matches, random_blocks, wait_until)
+                        files_in, nearest_stretch_matches, random_blocks, shots_in,
+                        wait_until)
 
 SCREEN = (1920, 1080)
 # Ticks are timed by the program; the test only sees file times and its own clock.
@@ -139,7 +140,7 @@ def test_series_writes_numbered_stretched_bmp_captures(desktop, screenshot_bin, 
 
         # The counter reached 3: the next shot is number 4.
         window.choose(START)
-        wait_until(lambda: "4.jpg" in files_in(tmp_path), PERIOD + 2, what="the fourth shot")
+        wait_until(lambda: "4.jpg" in shots_in(tmp_path), PERIOD + 2, what="the fourth shot")
         window.choose(STOP)
     finally:
         window.app.terminate()

@@ -1,12 +1,13 @@
 """Failing shots: the error box with the exact message, the counter moving on regardless, and
-the series keeping its rhythm while the box is open."""
+the series keeping its rhythm while the box is open, and no more than two boxes to dismiss
+however long a failing series runs."""
 import time
 
 import pytest
 
 from harness import XServer
-from mainwindow import (PERIOD, START, TITLE, MainWindow, bmp_bit_count, files_in, shots_in,
-                        same_as_reference_box, wait_until)
+from mainwindow import (PERIOD, START, STOP, TITLE, MainWindow, bmp_bit_count, files_in,
+                        same_as_reference_box, shots_in, wait_until)
 
 SLACK = 0.5
 
@@ -67,3 +68,62 @@ def test_file_that_cannot_be_created_is_reported_while_the_series_goes_on(
                                      "Cannot create file 1/x.bmp.")
     finally:
         window.app.terminate()
+
+
+def test_a_series_whose_every_shot_fails_leaves_two_boxes_then_the_menu_stops_it(
+        desktop, screenshot_bin, build_dir, tmp_path):
+    window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    try:
+        window.set_format("/nofolder/x.bmp")     # every shot names another missing folder
+        window.choose(START)
+        first = window.wait_error_box(PERIOD + 3)
+        first_shown = time.monotonic()            # the first tick, give or take the box's opening
+        first_picture = window.window_picture(first)
+
+        # Four more ticks fail behind the open box; right after the fifth it is dismissed.
+        time.sleep(max(0.0, first_shown + 4 * PERIOD + 0.2 - time.monotonic()))
+        window.dismiss(first)
+        dismissed_at = time.monotonic() - first_shown
+        second = window.wait_error_box(1)
+        second_picture = window.window_picture(second)
+        window.dismiss(second)
+        # No third box waits: a waiting one would open at once.
+        assert not wait_for_box(window, 0.3)
+        # Only the next tick can bring one more box, a new failure; then the menu stops it.
+        if not stop_series(window):
+            window.dismiss(window.wait_error_box(1))
+            assert stop_series(window), "a box was in the way of Стоп again"
+        assert not wait_for_box(window, PERIOD + 1), "the series went on after Стоп"
+        assert files_in(tmp_path) == []
+
+        assert same_as_reference_box(desktop, build_dir, first_picture, TITLE,
+                                     "Cannot create file 1/nofolder/x.bmp.")
+        # The waiting box is the newest failure when the first was dismissed: shot 5 (4 or 6
+        # only where the machine was slow to open the first box or to dismiss it).
+        newest = 1 + int(dismissed_at // PERIOD)
+        assert any(same_as_reference_box(desktop, build_dir, second_picture, TITLE,
+                                         f"Cannot create file {n}/nofolder/x.bmp.")
+                   for n in (newest, newest - 1, newest + 1) if n >= 4)
+    finally:
+        window.app.terminate()
+
+
+def wait_for_box(window, seconds):
+    """Whether an error box shows up within that many seconds."""
+    deadline = time.monotonic() + max(0.0, seconds)
+    while time.monotonic() < deadline:
+        if window.error_box_open():
+            return True
+        time.sleep(0.05)
+    return window.error_box_open()
+
+
+def stop_series(window):
+    """Chooses Стоп; False when an error box came in the way first."""
+    try:
+        window.choose(STOP)
+        return True
+    except AssertionError:
+        if window.error_box_open():
+            return False
+        raise

@@ -239,7 +239,7 @@ TEST_F(BmpFiles, PillowReadsEveryPixelFormat) {
     }
 }
 
-TEST_F(BmpFiles, ReplacesAnEarlierFileWithTheModeOfANewOne) {
+TEST_F(BmpFiles, ReplacesAnEarlierFileKeepingItsMode) {
     const String Name = Path("1.jpg");
     { std::ofstream(Name) << "an earlier, longer file that is not a bitmap at all........................"; }
     ::chmod(Name.c_str(), 0600);
@@ -250,7 +250,7 @@ TEST_F(BmpFiles, ReplacesAnEarlierFileWithTheModeOfANewOne) {
     EXPECT_EQ(Read(Name), EncodeBmp(*Bitmap));
     struct stat Info;
     ASSERT_EQ(::stat(Name.c_str(), &Info), 0);
-    EXPECT_EQ(Info.st_mode & 0777, 0640u);
+    EXPECT_EQ(Info.st_mode & 0777, 0600u) << "the earlier mode, whatever the umask";
     EXPECT_EQ(Entries(Folder), std::vector<String>{"1.jpg"}) << "no temporary file left";
 }
 

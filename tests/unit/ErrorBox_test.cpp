@@ -1,5 +1,5 @@
 // The dispatch point and the error box: every failure is caught, shown after its handler has
-// returned, one box at a time, with identical waiting messages merged.
+// returned, one box at a time, with at most one more waiting behind it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -39,10 +39,11 @@ TEST_F(ErrorBox, DispatchCatchesEveryKindOfFailure) {
         ASSERT_FALSE(Application->PendingErrors().empty());
         EXPECT_EQ(Application->PendingErrors().back(), Message);
     }
+    const std::deque<String> Before = Application->PendingErrors();
     int Runs = 0;
     Application->Dispatch([&] { ++Runs; });
     EXPECT_EQ(Runs, 1);
-    EXPECT_EQ(Application->PendingErrors().size(), 4u) << "a handler that succeeds reports nothing";
+    EXPECT_EQ(Application->PendingErrors(), Before) << "a handler that succeeds reports nothing";
 }
 
 // The box opens from the event loop, never inside the failing handler.
@@ -72,17 +73,17 @@ TEST_F(ErrorBox, ShowsTheMessageWithTheTitleAnErrorIconAndOneButton) {
 }
 
 TEST_F(ErrorBox, TextGetsItsFinalFullStopOnlyWhenItNeedsOne) {
-    Fail("Stream write error");
-    Fail("Done.");
-    Fail("'' is not a valid integer value");
     TBoxAnswerer Answerer;
-    Answerer.Drain();
+    for (const String Message : {"Stream write error", "Done.", "'' is not a valid integer value"}) {
+        Fail(Message);
+        Answerer.Drain();
+    }
     EXPECT_EQ(Texts(Answerer), (std::vector<QString>{"Stream write error.", "Done.", "'' is not a valid integer value."}));
 }
 
-// Failures while a box is open wait behind it; one waiting like it is not queued twice,
-// but one like the box on screen still gets its own box.
-TEST_F(ErrorBox, FailuresWhileABoxIsOpenQueueAndIdenticalOnesMerge) {
+// Failures while a box is open wait behind it as one box, the newest; one like the waiting box
+// merges with it, but one like the box on screen still gets its own box.
+TEST_F(ErrorBox, FailuresWhileABoxIsOpenWaitAsOneBoxTheNewest) {
     struct Case {
         const char* Name;
         std::vector<String> WhileOpen;
@@ -90,8 +91,10 @@ TEST_F(ErrorBox, FailuresWhileABoxIsOpenQueueAndIdenticalOnesMerge) {
     };
     const Case Cases[] = {
         {"two like the open one", {"tick failed", "tick failed"}, {"tick failed.", "tick failed."}},
-        {"two different", {"A", "B"}, {"tick failed.", "A.", "B."}},
-        {"repeats of waiting ones", {"A", "B", "A", "B", "A"}, {"tick failed.", "A.", "B."}},
+        {"one other", {"A"}, {"tick failed.", "A."}},
+        {"two different", {"A", "B"}, {"tick failed.", "B."}},
+        {"repeats of waiting ones", {"A", "B", "A", "B", "A"}, {"tick failed.", "A."}},
+        {"others, then one like the open one", {"A", "B", "tick failed"}, {"tick failed.", "tick failed."}},
     };
     for (const Case& C : Cases) {
         TBoxAnswerer Answerer([&](size_t Index) {
@@ -111,6 +114,15 @@ TEST_F(ErrorBox, FailuresBeforeTheBoxOpensMergeToo) {
     TBoxAnswerer Answerer;
     Answerer.Drain();
     EXPECT_EQ(Texts(Answerer), (std::vector<QString>{"Canvas does not allow drawing.", "Stream write error."}));
+}
+
+TEST_F(ErrorBox, FailuresBeforeTheBoxOpensKeepTheFirstAndTheNewest) {
+    Fail("Cannot create file 1/x.bmp");
+    Fail("Cannot create file 2/x.bmp");
+    Fail("Cannot create file 3/x.bmp");
+    TBoxAnswerer Answerer;
+    Answerer.Drain();
+    EXPECT_EQ(Texts(Answerer), (std::vector<QString>{"Cannot create file 1/x.bmp.", "Cannot create file 3/x.bmp."}));
 }
 
 // A timer failing at every tick keeps ticking while the box is open, and its failures do not
@@ -146,6 +158,35 @@ TEST_F(ErrorBox, TicksGoOnWhileTheBoxIsOpenWithoutPilingUp) {
     EXPECT_GE(TicksWhileOpen, 5);
     EXPECT_EQ(LongestQueue, 2u) << "the one on screen and one more like it";
     EXPECT_GE(Answerer.Boxes.size(), 2u);
+}
+
+// A series whose every tick fails with a message of its own (each names another file): while
+// the first box is open the queue never holds more than it and the newest failure, and that
+// newest one is the second and last box.
+TEST_F(ErrorBox, ASeriesFailingWithNewMessagesLeavesTwoBoxes) {
+    TTimer Timer(nullptr);
+    int Ticks = 0;
+    Timer.SetInterval(10);
+    Timer.SetOnTimer([&](TObject*) { throw Exception("Cannot create file " + std::to_string(++Ticks) + "/x.bmp"); });
+    size_t LongestQueue = 0;
+    QString NewestWhenDismissed;
+    TBoxAnswerer Answerer([&](size_t Index) {
+        if (Index != 0) return;
+        QElapsedTimer Clock;
+        Clock.start();
+        while (Clock.elapsed() < 200) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            LongestQueue = std::max(LongestQueue, Application->PendingErrors().size());
+        }
+        Timer.SetEnabled(false);
+        NewestWhenDismissed = QString::fromStdString("Cannot create file " + std::to_string(Ticks) + "/x.bmp.");
+    });
+    Timer.SetEnabled(true);
+    Answerer.Drain();
+    TBoxAnswerer::RunUntil([] { return false; }, 100);
+    EXPECT_GE(Ticks, 5);
+    EXPECT_EQ(LongestQueue, 2u);
+    EXPECT_EQ(Texts(Answerer), (std::vector<QString>{"Cannot create file 1/x.bmp.", NewestWhenDismissed}));
 }
 
 }  // namespace

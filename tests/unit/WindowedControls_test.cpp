@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +82,65 @@ TEST_F(Windowed, EditTakesTypedCyrillicAndReportsEachChange) {
     Edit->SetText(".jpg");
     EXPECT_EQ(Edit->Text(), ".jpg");
     EXPECT_EQ(Changes, 7);
+}
+
+// A paste through the clipboard: what it leaves in the field, where the cursor ends up, and
+// the text each change reported.
+struct TPasteCase {
+    const char* Name;
+    QString Before;
+    int Cursor, SelectionLength;
+    QString Clipboard;
+    QString After;
+    int CursorAfter;
+};
+
+TEST_F(Windowed, PasteKeepsTheTextBeforeItsFirstLineBreakAndNoControlCharacter) {
+    const QChar Nul(u'\0');
+    const TPasteCase Cases[] = {
+        {"line break", ".jpg", 4, 0, "a\nb", ".jpga", 5},
+        {"CR LF, into the middle", "12", 1, 0, "a\r\nb", "1a2", 2},
+        {"CR alone, over a selection", "abcd", 1, 2, "x\ry", "axd", 2},
+        {"leading break: nothing", "ab", 1, 0, "\nzz", "ab", 1},
+        {"NUL and others dropped", "", 0, 0, QString("a") + Nul + "b\tc\x1b" + QChar(0x7f) + QChar(0x85) + "d", "abcd", 4},
+        {"repeated letters around the cursor", "aa", 0, 0, "a\n", "aaa", 1},
+        {"plain text unchanged", "0", 1, 0, QString::fromUtf8("Снимок .bmp"), QString::fromUtf8("0Снимок .bmp"), 12},
+    };
+    auto* Edit = Add<TEdit>(10, 10, 100, 21);
+    QLineEdit* Line = WidgetOf<QLineEdit>(Edit);
+    std::vector<String> Reported;
+    Edit->SetOnChange([&](TObject*) { Reported.push_back(Edit->Text()); });
+    Form->Show();
+    for (const TPasteCase& C : Cases) {
+        Edit->SetText(C.Before.toStdString());
+        Line->setCursorPosition(C.Cursor);
+        if (C.SelectionLength) Line->setSelection(C.Cursor, C.SelectionLength);
+        QGuiApplication::clipboard()->setText(C.Clipboard);
+        Reported.clear();
+        QKeyEvent Paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+        QApplication::sendEvent(Line, &Paste);
+        EXPECT_EQ(Line->text(), C.After) << C.Name;
+        EXPECT_EQ(Line->cursorPosition(), C.CursorAfter) << C.Name;
+        for (const String& Text : Reported) EXPECT_EQ(Text.find_first_of(String("\r\n\t\x1b\0", 5)), String::npos) << C.Name;
+    }
+}
+
+// Typing, setting the text and editing still work as before; nothing set from code lets a
+// control character in either.
+TEST_F(Windowed, FilteringLeavesOrdinaryEditingAlone) {
+    auto* Edit = Add<TEdit>(10, 10, 100, 21);
+    QLineEdit* Line = WidgetOf<QLineEdit>(Edit);
+    Form->Show();
+    Edit->SetText("123");
+    Line->setCursorPosition(1);
+    Type(Line, "aa");
+    EXPECT_EQ(Edit->Text(), "1aa23");
+    Key(Line, Qt::Key_Backspace);
+    EXPECT_EQ(Edit->Text(), "1a23");
+    Line->undo();
+    EXPECT_EQ(Edit->Text(), "1aa23");
+    Edit->SetText(String("x\0y\nz", 5));
+    EXPECT_EQ(Edit->Text(), "xy");
 }
 
 // A windowless control created later and lying under the edit does not cover it.

@@ -1,0 +1,202 @@
+"""What a shot does to an existing file and to the program around the save: the earlier mode and
+owner kept, links written through, in-place writing where no temporary file can be used, a
+file size limit, a signal in the middle of a save, and pasted text in the format field."""
+import os
+import shutil
+import signal
+import stat
+import subprocess
+
+import pytest
+
+from harness import XServer
+from mainwindow import (TITLE, MainWindow, files_in, same_as_reference_box,
+                        wait_until)
+from saving import (NOBODY, OrdinaryUser, attach_slowing_syscalls, is_root, is_whole_shot,
+                    temporary_files, wait_saved)
+
+EARLIER = b"the earlier picture" * 100
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    with XServer(1920, 1080, 24, wm=True) as server:
+        yield server
+
+
+@pytest.fixture
+def user(screenshot_bin):
+    made = OrdinaryUser(screenshot_bin)
+    yield made
+    made.cleanup()
+
+
+def start_as(desktop, user, cwd):
+    return MainWindow(desktop, desktop.start(user.argv(), cwd, user.env()))
+
+
+def shoot_and_wait(window, path):
+    """One shot; returns once it has changed path (an earlier file first) and the save is over."""
+    def signature():
+        return (info.st_ino, info.st_size, info.st_mtime_ns) if (info := _stat(path)) else None
+    before = signature()
+    window.shoot()
+    wait_until(lambda: signature() not in (None, before), 10, step=0.01, what=f"a shot to {path}")
+    wait_saved(window.app, path)
+
+
+def _stat(path):
+    try:
+        return os.stat(path)
+    except FileNotFoundError:
+        return None
+
+
+def test_a_replaced_file_keeps_its_mode_and_owner(desktop, screenshot_bin, tmp_path):
+    target = tmp_path / "1.jpg"
+    target.write_bytes(EARLIER)
+    os.chmod(target, 0o600)
+    owner = (NOBODY, NOBODY) if is_root() else (os.getuid(), os.getgid())
+    os.chown(target, *owner)
+    window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    try:
+        shoot_and_wait(window, target)
+        info = target.stat()
+        assert stat.S_IMODE(info.st_mode) == 0o600
+        assert (info.st_uid, info.st_gid) == owner
+        assert is_whole_shot(target)
+        assert files_in(tmp_path) == ["1.jpg"]
+    finally:
+        window.app.terminate()
+
+
+def test_links_are_written_through(desktop, screenshot_bin, tmp_path):
+    shots, elsewhere = tmp_path / "shots", tmp_path / "elsewhere"
+    shots.mkdir()
+    elsewhere.mkdir()
+    (elsewhere / "target.bmp").write_bytes(EARLIER)
+    (shots / "1.jpg").symlink_to("../elsewhere/target.bmp")
+    (shots / "2.jpg").symlink_to("../elsewhere/new.bmp")     # dangling
+    window = MainWindow.start(desktop, screenshot_bin, shots)
+    try:
+        shoot_and_wait(window, elsewhere / "target.bmp")
+        shoot_and_wait(window, elsewhere / "new.bmp")
+        for link, target in (("1.jpg", "target.bmp"), ("2.jpg", "new.bmp")):
+            assert (shots / link).is_symlink()
+            assert os.readlink(shots / link) == f"../elsewhere/{target}"
+            assert is_whole_shot(elsewhere / target)
+        assert sorted(os.listdir(shots)) == ["1.jpg", "2.jpg"]
+        assert sorted(os.listdir(elsewhere)) == ["new.bmp", "target.bmp"]
+        assert not window.error_box_open()
+    finally:
+        window.app.terminate()
+
+
+# An ordinary user's writable file where no temporary file can be made (a folder of mode 555)
+# or renamed over it (another user's 0666 file in a sticky folder): written in place.
+@pytest.mark.parametrize("case", ["read-only folder", "sticky folder"])
+def test_a_writable_file_that_cannot_be_replaced_is_written_in_place(desktop, user, case):
+    if case == "sticky folder":
+        if not is_root():
+            pytest.skip("needs root to set up another user's file")
+        folder = user.folder / "shared"
+        folder.mkdir()
+        os.chmod(folder, 0o1777)
+        target = folder / "1.jpg"
+        target.write_bytes(EARLIER)            # root's
+        os.chmod(target, 0o666)
+    else:
+        folder = user.make_folder("locked")
+        target = folder / "1.jpg"
+        target.write_bytes(EARLIER)
+        user.give(target)
+        os.chmod(folder, 0o555)
+    before = target.stat()
+    window = start_as(desktop, user, folder)
+    try:
+        shoot_and_wait(window, target)
+        after = target.stat()
+        assert (after.st_ino, after.st_uid, stat.S_IMODE(after.st_mode)) == \
+            (before.st_ino, before.st_uid, stat.S_IMODE(before.st_mode))
+        assert is_whole_shot(target)
+        assert os.listdir(folder) == ["1.jpg"]
+        assert not window.error_box_open()
+    finally:
+        window.app.terminate()
+
+
+def test_a_file_size_limit_fails_the_shot_and_the_program_lives_on(desktop, screenshot_bin,
+                                                                   build_dir, tmp_path):
+    # ulimit -f 1024: 1 MiB, a third of a shot.
+    app = desktop.start(["sh", "-c", 'ulimit -f 1024 && exec "$0"', screenshot_bin], tmp_path)
+    window = MainWindow(desktop, app)
+    try:
+        for _ in range(2):
+            window.shoot()
+            box = window.wait_error_box()
+            picture = window.window_picture(box)
+            window.dismiss(box)
+            assert app.returncode is None, app.stderr
+            assert os.listdir(tmp_path) == []
+        assert same_as_reference_box(desktop, build_dir, picture, TITLE, "Stream write error.")
+    finally:
+        app.terminate()
+
+
+# The save is held in the middle (its flush, or the old reservation, made slow); the signal
+# comes then. The program finishes the save and ends as "Выход" does.
+@pytest.mark.parametrize("signum", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP],
+                         ids=lambda s: signal.Signals(s).name)
+def test_a_signal_during_a_save_ends_the_program_once_the_save_is_done(desktop, screenshot_bin,
+                                                                       tmp_path, signum):
+    if shutil.which("strace") is None:
+        pytest.fail("strace is missing (scripts/deps.sh installs it)")
+    (tmp_path / "1.jpg").write_bytes(EARLIER)
+    window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    try:
+        tracer = attach_slowing_syscalls(desktop, window.app.pid,
+                                         ["fsync", "fdatasync", "fallocate"], 1.5)
+        window.shoot()
+        wait_until(lambda: temporary_files(tmp_path), 10, step=0.01, what="the save to begin")
+        os.kill(window.app.pid, signum)
+        # The signal waits while the program is held; strace lets go of it (the leak check at
+        # the end of a sanitizer build cannot run under a tracer).
+        tracer.terminate()
+        assert window.app.wait(20) == 0, window.app.stderr
+        assert os.listdir(tmp_path) == ["1.jpg"]
+        assert is_whole_shot(tmp_path / "1.jpg")
+    finally:
+        window.app.terminate()
+
+
+def paste_into_format(desktop, window, text):
+    """Puts text on the clipboard (served by xclip) and pastes it over the format field."""
+    source = desktop._tmp.name + "/clipboard"
+    with open(source, "wb") as out:
+        out.write(text)
+    clip = desktop.start(["xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING",
+                          "-i", source], "/")
+    wait_until(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                      env=desktop.env, capture_output=True, timeout=10).stdout == text,
+               10, what="the clipboard to hold the text")
+    window.set_format("")
+    desktop.key("ctrl+v")
+    return clip
+
+
+def test_a_paste_into_the_format_field_keeps_one_line_and_no_control_characters(
+        desktop, screenshot_bin, tmp_path):
+    (tmp_path / "1a").write_bytes(EARLIER)       # what a name cut at the NUL would replace
+    window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    try:
+        clip = paste_into_format(desktop, window, b"a\x00b\x07c")
+        shoot_and_wait(window, tmp_path / "1abc")
+        clip.terminate()
+        paste_into_format(desktop, window, b"d\r\ne")
+        shoot_and_wait(window, tmp_path / "2d")
+        assert sorted(os.listdir(tmp_path)) == ["1a", "1abc", "2d"]
+        assert (tmp_path / "1a").read_bytes() == EARLIER
+        assert is_whole_shot(tmp_path / "2d")
+        assert not window.error_box_open()
+    finally:
+        window.app.terminate()
