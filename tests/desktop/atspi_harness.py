@@ -50,7 +50,7 @@ SESSION_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Co
 """
 
 # libatspi connects once per process and cannot start over on another bus, so a process
-# reads through one accessibility bus in its life (a test module shares one).
+# reads through one accessibility bus in its life (the tests of a module share one).
 _claimed = False
 
 
@@ -79,6 +79,19 @@ def wait_until(condition, timeout=10, what="condition", step=0.05):
         pump(step)
 
 
+def bus_connection(address):
+    """A private connection to the bus at address (close it with close_sync(None))."""
+    flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+             | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def bus_call(connection, name, path, interface, method, args=None):
+    """A method call's reply, unpacked."""
+    return connection.call_sync(name, path, interface, method, args, None,
+                                Gio.DBusCallFlags.NONE, 2000, None).unpack()
+
+
 def _children_of(pid):
     """Direct children of a process we started (to find the bus the launcher starts)."""
     found = []
@@ -90,7 +103,7 @@ def _children_of(pid):
     return found
 
 
-def _alive(pid):
+def process_alive(pid):
     try:
         state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
     except OSError:
@@ -100,10 +113,12 @@ def _alive(pid):
 
 class AccessibilityBus:
     """A private session bus with the accessibility bus on it, accessibility turned on, for
-    programs on xserver's display. Use as a context manager, once per process."""
+    programs on xserver's display. Use as a context manager. Reading through it (read=True)
+    is for one bus in a process's life; the daemons alone can come and go any number of times."""
 
-    def __init__(self, xserver):
+    def __init__(self, xserver, read=True):
         self.xserver = xserver
+        self.read = read
         self.session_address = None
         self.a11y_address = None
         self._tmp = None
@@ -118,14 +133,18 @@ class AccessibilityBus:
 
     def __enter__(self):
         global _claimed
-        if _claimed:
-            raise RuntimeError("one accessibility bus per process: libatspi cannot reconnect")
-        _claimed = True
+        if self.read:
+            if _claimed:
+                raise RuntimeError("one accessibility bus to read through per process: "
+                                   "libatspi cannot reconnect")
+            _claimed = True
         try:
             self._tmp = tempfile.TemporaryDirectory(prefix="a11y-")
             self._start_session_bus()
             self._start_launcher()
             self._start_registry()
+            if not self.read:
+                return self
             self._read_through_this_bus()
             # Toolkits send only the events someone listens to, and learn of a new listener
             # a moment late: listening to all of them from the start, before any program,
@@ -184,10 +203,10 @@ class AccessibilityBus:
             [LAUNCHER, "--launch-immediately", "--a11y=1", "--screen-reader=1"],
             env=self._daemon_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        session = self._connect(self.session_address)
+        session = bus_connection(self.session_address)
         try:
             self.a11y_address = self._wait_call(
-                lambda: self._call(session, A11Y_BUS_NAME, "/org/a11y/bus", "org.a11y.Bus",
+                lambda: bus_call(session, A11Y_BUS_NAME, "/org/a11y/bus", "org.a11y.Bus",
                                    "GetAddress")[0], self._launcher, "the bus launcher")
         finally:
             session.close_sync(None)
@@ -197,10 +216,10 @@ class AccessibilityBus:
         self._registry = subprocess.Popen(
             [REGISTRY], env=dict(self._daemon_env(), AT_SPI_BUS_ADDRESS=self.a11y_address),
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        bus = self._connect(self.a11y_address)
+        bus = bus_connection(self.a11y_address)
         try:
             def ours():
-                owner_pid = self._call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                owner_pid = bus_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                        "org.freedesktop.DBus", "GetConnectionUnixProcessID",
                                        GLib.Variant("(s)", (REGISTRY_NAME,)))[0]
                 return owner_pid == self._registry.pid
@@ -216,17 +235,6 @@ class AccessibilityBus:
         Atspi.init()
         # Fresh reads every time: a check must see what the program answers now.
         Atspi.get_desktop(0).set_cache_mask(Atspi.Cache.NONE)
-
-    @staticmethod
-    def _connect(address):
-        flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-                 | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
-        return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
-
-    @staticmethod
-    def _call(connection, name, path, interface, method, args=None):
-        return connection.call_sync(name, path, interface, method, args, None,
-                                    Gio.DBusCallFlags.NONE, 2000, None).unpack()
 
     @staticmethod
     def _wait_call(call, process, what):
@@ -259,7 +267,7 @@ class AccessibilityBus:
         _stop(self._launcher)
         # The launcher ends the accessibility bus it started; make sure, by that pid.
         for pid in self._launcher_children:
-            if _alive(pid):
+            if process_alive(pid):
                 os.kill(pid, 15)
         self._launcher = None
         self._launcher_children = []

@@ -10,9 +10,9 @@ import pytest
 from PIL import Image, ImageChops
 
 import atspi_harness as at
-from atspi_harness import AccessibilityBus
+from atspi_harness import AccessibilityBus, wait_until
 from harness import XServer
-from mainwindow import MainWindow, files_in, wait_until
+from mainwindow import MainWindow, files_in
 
 MAIN_TITLE = "Скриншот"
 SETTINGS_TITLE = "Настройка"
@@ -186,6 +186,20 @@ def test_mouse_click_on_the_capture_button_leaves_the_keyboard_focus_in_the_name
     program.main.shoot()
     assert program.files_after_settling(1) == ["1.jpg"]
     assert identity(program.focused()) == before
+
+
+def test_typing_in_the_name_field_reaches_the_reader(program):
+    program.activate_main()
+    field = program.focused()
+    log = program.bus.listen("object:text-changed:insert")
+    try:
+        program.server.type_text("5")
+        event = log.wait("object:text-changed:insert")
+        assert (event.source_role, event.any_data) == ("text", "5")
+        assert identity(event.source) == identity(field)
+        assert at.text(field) == "05"
+    finally:
+        log.stop()
 
 
 # --- what the platform layer is to offer ---
