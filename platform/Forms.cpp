@@ -331,5 +331,7 @@ void TApplication::ShowNextError() {
     FShowingError = false;
 }
 
-static TApplication TheApplication;
-TApplication* Application = &TheApplication;
+// Never destroyed: when Qt ends the process with exit() from inside the event loop (the X
+// connection is lost), static destructors run after Qt's own, and forms torn down then would
+// reach into what is gone. Forms go at the end of Run, or with Qt's application object.
+TApplication* Application = new TApplication();
