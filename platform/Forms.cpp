@@ -72,9 +72,9 @@ void DestroyFormsBeforeQt() {
     qAddPostRoutine([] { Application->DestroyComponents(); });
 }
 
-String ProgramName(const String& Title, int argc, char** argv) {
-    if (!Title.empty()) return Title;
-    if (argc < 1 || !argv[0]) return "program";
+// The program's file name: what its messages on stderr start with.
+String ProgramName(int argc, char** argv) {
+    if (argc < 1 || !argv[0] || !*argv[0]) return "program";
     const String Path = argv[0];
     return Path.substr(Path.find_last_of('/') + 1);
 }
@@ -259,8 +259,9 @@ TApplication::TApplication() : TComponent(nullptr), FHost(std::make_unique<TAppl
 TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize(int& argc, char** argv) {
+    FHost->ProgramName = ProgramName(argc, argv);
     if (!QCoreApplication::instance()) {
-        RequireUsableDisplay(argc, argv, ProgramName(FTitle, argc, argv));
+        RequireUsableDisplay(argc, argv, FHost->ProgramName);
         FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
     }
     // The program ends when its main form closes, not when the last window does.
@@ -314,9 +315,19 @@ void TApplication::ShowException(const String& Message) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ShowNextError(); }, Qt::QueuedConnection);
 }
 
+// A description that cannot be loaded is a fault of the program itself: it says so and ends,
+// once the forms made so far and Qt's application have gone in order.
 void TApplication::AddForm(TForm* Form) {
     if (!FMainForm) FMainForm = Form;
-    Form->LoadFromDescription();
+    try {
+        Form->LoadFromDescription();
+    } catch (const std::exception& E) {
+        const String Message = E.what();
+        DestroyComponents();
+        FMainForm = nullptr;
+        FHost->OwnApplication.reset();
+        EndWithMessage(FHost->ProgramName, Message);
+    }
 }
 
 // One box at a time; failures arriving meanwhile (ticks go on in its loop) queue behind it.

@@ -104,11 +104,12 @@ void TFormWindow::BuildMenu(TMainMenu* Menu) {
 
 // ---- The display and the error box ---------------------------------------------------------
 
-namespace {
-[[noreturn]] void Refuse(const String& ProgramName, const String& Why) {
+void EndWithMessage(const String& ProgramName, const String& Why) {
     std::fprintf(stderr, "%s: %s\n", ProgramName.c_str(), Why.c_str());
     std::exit(1);
 }
+
+namespace {
 
 String PlatformName(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
@@ -123,21 +124,22 @@ void RequireUsableDisplay(int argc, char** argv, const String& ProgramName) {
     if (!Platform.empty() && Platform.rfind("xcb", 0) != 0) return;
     const char* Display = std::getenv("DISPLAY");
     if (!Display || !*Display)
-        Refuse(ProgramName, "cannot open the display: DISPLAY is not set. Start the program from a desktop "
-                            "session, or set DISPLAY to a running X server.");
+        EndWithMessage(ProgramName, "cannot open the display: DISPLAY is not set. Start the program from a "
+                                    "desktop session, or set DISPLAY to a running X server.");
     int ScreenNumber = 0;
     xcb_connection_t* Connection = xcb_connect(Display, &ScreenNumber);
     if (xcb_connection_has_error(Connection)) {
         xcb_disconnect(Connection);
-        Refuse(ProgramName, String("cannot open the display ") + Display + " (DISPLAY): no X server answers there.");
+        EndWithMessage(ProgramName,
+                       String("cannot open the display ") + Display + " (DISPLAY): no X server answers there.");
     }
     xcb_screen_iterator_t It = xcb_setup_roots_iterator(xcb_get_setup(Connection));
     for (int i = 0; i < ScreenNumber && It.rem; ++i) xcb_screen_next(&It);
     const int Depth = It.rem ? It.data->root_depth : 0;
     xcb_disconnect(Connection);
     if (Depth < 15)
-        Refuse(ProgramName, String("the display ") + Display + " has " + std::to_string(Depth) +
-                                " bits per pixel; at least 15 are needed.");
+        EndWithMessage(ProgramName, String("the display ") + Display + " has " + std::to_string(Depth) +
+                                        " bits per pixel; at least 15 are needed.");
 }
 
 void ShowErrorBox(const String& Title, const String& Text) {

@@ -77,7 +77,12 @@ struct TApplicationHost {
     bool BoxOpen = false;
     // The QApplication whose destruction first destroys the forms (widgets cannot outlive it).
     QCoreApplication* FormsDestroyedWith = nullptr;
+    // The program's file name, for messages on stderr.
+    String ProgramName = "program";
 };
+
+// "ProgramName: Why" on stderr, then exit status 1.
+[[noreturn]] void EndWithMessage(const String& ProgramName, const String& Why);
 
 // Ends the program with a plain message when the X display cannot be used: Qt would abort.
 void RequireUsableDisplay(int argc, char** argv, const String& ProgramName);
