@@ -264,17 +264,19 @@ void TApplication::Initialize(int& argc, char** argv) {
         RequireUsableDisplay(argc, argv, FHost->ProgramName);
         FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
     }
-    // The program ends when its main form closes, not when the last window does.
-    if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) Gui->setQuitOnLastWindowClosed(false);
-    SetTitle(FTitle);
+    if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The program ends when its main form closes, not when the last window does.
+        Gui->setQuitOnLastWindowClosed(false);
+        // Qt's application name stays the program's file name: it is the class of every
+        // window (WM_CLASS, Latin-1 by definition) and, as the name of the desktop entry,
+        // the app id a Wayland compositor matches.
+        QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
+    }
 }
 
-// The application name, not the display name: Qt would append a display name to every
-// window title ("Настройка — Скриншот").
-void TApplication::SetTitle(const String& Value) {
-    FTitle = Value;
-    if (QCoreApplication::instance() && !Value.empty()) QCoreApplication::setApplicationName(ToQString(Value));
-}
+// The title is ours alone: given to Qt as the application name it became the windows' class
+// in UTF-8, and as the display name it would be appended to every window title.
+void TApplication::SetTitle(const String& Value) { FTitle = Value; }
 
 void TApplication::Run() {
     if (FMainForm && !FTerminated) {
