@@ -33,6 +33,10 @@ W* WidgetOf(const TWinControl* Control) {
     return Control->Native() ? qobject_cast<W*>(Control->Native()->Widget.data()) : nullptr;
 }
 
+// On a 16-bit screen, makes Widget draw through a 32-bit picture: Qt draws the layer's
+// monochrome text wrongly straight into 16-bit pixels.
+void KeepTextReadable(QWidget* Widget);
+
 // The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
 // widget; nullptr when the parent has none.
 QWidget* ContainerOf(const TWinControl* Parent);
