@@ -1,12 +1,13 @@
 """Failing shots: the error box with the exact message, the counter moving on regardless, and
 the series keeping its rhythm while the box is open."""
 import time
+from collections import Counter
 
 import pytest
 
 from harness import XServer
 from mainwindow import (PERIOD, START, TITLE, MainWindow, bmp_bit_count, files_in,
-                        same_as_reference_box, wait_until)
+                        reference_box, same_as_reference_box, wait_until)
 
 SLACK = 0.5
 
@@ -67,3 +68,31 @@ def test_file_that_cannot_be_created_is_reported_while_the_series_goes_on(
                                      "Cannot create file 1/x.bmp.")
     finally:
         window.app.terminate()
+
+
+def ink(picture):
+    """How much darker than its background (its commonest grey) a picture is, summed."""
+    grey = list(picture.convert("L").getdata())
+    background = Counter(grey).most_common(1)[0][0]
+    return sum(background - value for value in grey if value < background)
+
+
+def test_long_message_is_wrapped_in_a_box_of_at_most_half_the_screen(desktop, screenshot_bin, build_dir,
+                                                                      tmp_path):
+    # 300 letters make a name too long to create, and a message with one very long word.
+    window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    try:
+        window.set_format("a" * 300)
+        window.shoot()
+        box = window.wait_error_box()
+        picture = window.window_picture(box)
+        window.dismiss(box)
+    finally:
+        window.app.terminate()
+    assert picture.width <= desktop.width // 2, picture.size
+
+    # All of it shows: as much text as a plain box holding the same message in short lines.
+    message = f"Cannot create file 1{'a' * 300}."
+    lines = "\n".join(message[i:i + 50] for i in range(0, len(message), 50))
+    expected = ink(reference_box(desktop, build_dir, TITLE, lines))
+    assert abs(ink(picture) - expected) <= expected / 1000, (ink(picture), expected)
