@@ -21,6 +21,7 @@
 #include <xcb/xcb.h>
 #include "../Menus.h"
 #include "ClientSurface.h"
+#include "MenuKeys.h"
 
 QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
 
@@ -79,6 +80,7 @@ TFormWindow::TFormWindow(TForm* Form)
       Surface(new TClientSurface(Form, Frame.get())) {
     MenuBar->setNativeMenuBar(false);
     MenuBar->hide();
+    UseMenuFromKeyboard(MenuBar, Frame.get());
     ApplyBorderIcons(biSystemMenu | biMinimize | biMaximize);
 }
 
@@ -127,7 +129,9 @@ void TFormWindow::BuildMenu(TMainMenu* Menu) {
     if (!Menu) return;
     for (TMenuItem* Item : Menu->Items()->Items()) {
         if (!Item->Items().empty()) {
-            AddItems(MenuBar->addMenu(ToQString(Item->Caption())), Item);
+            QMenu* Submenu = MenuBar->addMenu(ToQString(Item->Caption()));
+            WatchMenuKeys(MenuBar, Submenu);
+            AddItems(Submenu, Item);
         } else {
             QAction* Action = MenuBar->addAction(ToQString(Item->Caption()));
             QObject::connect(Action, &QAction::triggered, [Item] { Item->Click(); });
