@@ -309,6 +309,7 @@ void TWinControl::SetNative(std::unique_ptr<TNativeWidget> Native) {
     if (!FNative || !FNative->Widget) return;
     FNative->Widget->setEnabled(Enabled());
     ApplyFont(FNative->Widget, Font());
+    KeepTextReadable(FNative->Widget);
     PlaceWidget(this);
 }
 

@@ -73,9 +73,9 @@ void DestroyFormsBeforeQt() {
     qAddPostRoutine([] { Application->DestroyComponents(); });
 }
 
-String ProgramName(const String& Title, int argc, char** argv) {
-    if (!Title.empty()) return Title;
-    if (argc < 1 || !argv[0]) return "program";
+// The program's file name: what its messages on stderr start with.
+String ProgramName(int argc, char** argv) {
+    if (argc < 1 || !argv[0] || !*argv[0]) return "program";
     const String Path = argv[0];
     return Path.substr(Path.find_last_of('/') + 1);
 }
@@ -260,22 +260,25 @@ TApplication::TApplication() : TComponent(nullptr), FHost(std::make_unique<TAppl
 TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize(int& argc, char** argv) {
+    FHost->ProgramName = ProgramName(argc, argv);
     if (!QCoreApplication::instance()) {
-        RequireUsableDisplay(argc, argv, ProgramName(FTitle, argc, argv));
+        RequireUsableDisplay(argc, argv, FHost->ProgramName);
         FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
     }
-    // The program ends when its main form closes, not when the last window does.
-    if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) Gui->setQuitOnLastWindowClosed(false);
+    if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // The program ends when its main form closes, not when the last window does.
+        Gui->setQuitOnLastWindowClosed(false);
+        // Qt's application name stays the program's file name: it is the class of every
+        // window (WM_CLASS, Latin-1 by definition) and, as the name of the desktop entry,
+        // the app id a Wayland compositor matches.
+        QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
+    }
     HandleTerminationSignals();
-    SetTitle(FTitle);
 }
 
-// The application name, not the display name: Qt would append a display name to every
-// window title ("Настройка — Скриншот").
-void TApplication::SetTitle(const String& Value) {
-    FTitle = Value;
-    if (QCoreApplication::instance() && !Value.empty()) QCoreApplication::setApplicationName(ToQString(Value));
-}
+// The title is ours alone: given to Qt as the application name it became the windows' class
+// in UTF-8, and as the display name it would be appended to every window title.
+void TApplication::SetTitle(const String& Value) { FTitle = Value; }
 
 void TApplication::Run() {
     if (FMainForm && !FTerminated) {
@@ -321,9 +324,19 @@ void TApplication::ShowException(const String& Message) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ShowNextError(); }, Qt::QueuedConnection);
 }
 
+// A description that cannot be loaded is a fault of the program itself: it says so and ends,
+// once the forms made so far and Qt's application have gone in order.
 void TApplication::AddForm(TForm* Form) {
     if (!FMainForm) FMainForm = Form;
-    Form->LoadFromDescription();
+    try {
+        Form->LoadFromDescription();
+    } catch (const std::exception& E) {
+        const String Message = E.what();
+        DestroyComponents();
+        FMainForm = nullptr;
+        FHost->OwnApplication.reset();
+        EndWithMessage(FHost->ProgramName, Message);
+    }
 }
 
 // One box at a time; failures arriving meanwhile (ticks go on in its loop) wait behind it.
@@ -338,5 +351,7 @@ void TApplication::ShowNextError() {
     FShowingError = false;
 }
 
-static TApplication TheApplication;
-TApplication* Application = &TheApplication;
+// Never destroyed: when Qt ends the process with exit() from inside the event loop (the X
+// connection is lost), static destructors run after Qt's own, and forms torn down then would
+// reach into what is gone. Forms go at the end of Run, or with Qt's application object.
+TApplication* Application = new TApplication();

@@ -91,19 +91,21 @@ void TClientSurface::RenderRect(const QRect& Area) {
     }
 }
 
+// Qt paints every area waiting for a repaint along with this one, so the paint only shows
+// the back buffer: rendering there would run Paint methods, the drawing control's own among
+// them, in the middle of that control's drawing. What waits is rendered later.
 void TClientSurface::Flush(const QRect& Area) {
     if (FPainting || !isVisible()) return;   // a repaint in progress puts it on screen
-    FBlitOnly = Area;
+    FFlushing = true;
     repaint(Area);
-    FBlitOnly = QRegion();
-    // Areas waiting to be re-rendered that this blit showed as they were come back later.
-    if (FDirty.intersects(Area)) update(FDirty);
+    FFlushing = false;
+    if (!FDirty.isEmpty()) update(FDirty);
 }
 
 // Only invalidated areas are re-rendered; a plain expose shows the back buffer as it is, so
 // a look drawn directly (a pressed button) survives it.
 void TClientSurface::paintEvent(QPaintEvent* Event) {
-    const QRegion Stale = (FDirty & Event->region()) - FBlitOnly;
+    const QRegion Stale = FFlushing ? QRegion() : FDirty & Event->region();
     if (!Stale.isEmpty()) {
         FDirty -= Stale;
         Render(Stale);

@@ -43,7 +43,7 @@ private:
     TForm* FForm;
     QImage FBuffer;
     QRegion FDirty;
-    QRegion FBlitOnly;
+    bool FFlushing = false;
     const TControl* FPainting = nullptr;
     QRect FPaintClip;
     TMouseRouter FRouter;

@@ -83,6 +83,8 @@ QImage::Format FormatOf(int BitsPerPixel, const xcb_visualtype_t& Visual, bool L
     const uint32_t R = Visual.red_mask, G = Visual.green_mask, B = Visual.blue_mask;
     const bool EightBitsEach = R == 0xFF0000 && G == 0xFF00 && B == 0xFF;
     if (BitsPerPixel == 32 && EightBitsEach) return QImage::Format_RGB32;
+    // Depth 30: ten bits a channel; shots reduce them to the bitmap's eight.
+    if (BitsPerPixel == 32 && R == 0x3FF00000 && G == 0xFFC00 && B == 0x3FF) return QImage::Format_RGB30;
     if (BitsPerPixel == 24 && EightBitsEach) return QImage::Format_BGR888;
     if (BitsPerPixel == 16 && R == 0xF800 && G == 0x7E0 && B == 0x1F) return QImage::Format_RGB16;
     if (BitsPerPixel == 16 && R == 0x7C00 && G == 0x3E0 && B == 0x1F) return QImage::Format_RGB555;

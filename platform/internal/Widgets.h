@@ -33,6 +33,10 @@ W* WidgetOf(const TWinControl* Control) {
     return Control->Native() ? qobject_cast<W*>(Control->Native()->Widget.data()) : nullptr;
 }
 
+// On a 16-bit screen, makes Widget draw through a 32-bit picture: Qt draws the layer's
+// monochrome text wrongly straight into 16-bit pixels.
+void KeepTextReadable(QWidget* Widget);
+
 // The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
 // widget; nullptr when the parent has none.
 QWidget* ContainerOf(const TWinControl* Parent);
@@ -77,7 +81,12 @@ struct TApplicationHost {
     bool BoxOpen = false;
     // The QApplication whose destruction first destroys the forms (widgets cannot outlive it).
     QCoreApplication* FormsDestroyedWith = nullptr;
+    // The program's file name, for messages on stderr.
+    String ProgramName = "program";
 };
+
+// "ProgramName: Why" on stderr, then exit status 1.
+[[noreturn]] void EndWithMessage(const String& ProgramName, const String& Why);
 
 // Ends the program with a plain message when the X display cannot be used: Qt would abort.
 void RequireUsableDisplay(int argc, char** argv, const String& ProgramName);

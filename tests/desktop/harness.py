@@ -168,6 +168,12 @@ class XServer:
         finally:
             probe.close()
 
+    def kill_server(self):
+        """Ends the X server at once, as a crash or a logout would; the programs on it are
+        left to find out for themselves."""
+        self._xvfb.kill()
+        self._xvfb.wait(START_TIMEOUT)
+
     def _shutdown(self):
         for app in self._apps:
             app.close()

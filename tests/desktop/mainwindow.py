@@ -178,14 +178,20 @@ class MainWindow:
 
 def same_as_reference_box(xserver, build_dir, box_picture, caption, text):
     """Whether box_picture shows the same as a plain toolkit error box with that caption and
-    text (drawn by tests/desktop/apps/reference_error_box on the same display)."""
+    text."""
+    picture = reference_box(xserver, build_dir, caption, text)
+    return picture.size == box_picture.size and ImageChops.difference(picture, box_picture).getbbox() is None
+
+
+def reference_box(xserver, build_dir, caption, text):
+    """A plain toolkit error box with that caption and text, as drawn on the same display by
+    tests/desktop/apps/reference_error_box."""
     reference = xserver.start([Path(build_dir) / "tests" / "reference_error_box", caption, text], "/")
     try:
         box = wait_until(lambda: _pid_window(xserver, reference.pid), 10, what="the reference box")
-        picture = window_picture(xserver, box)
+        return window_picture(xserver, box)
     finally:
         reference.terminate()
-    return picture.size == box_picture.size and ImageChops.difference(picture, box_picture).getbbox() is None
 
 
 def window_picture(xserver, wid):

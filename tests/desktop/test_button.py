@@ -108,6 +108,31 @@ def test_quick_double_click_takes_one_shot(xserver, screenshot_bin, tmp_path):
     assert look(button_on_screen(window)) == "raised"
 
 
+def test_every_click_leaves_the_button_raised_exactly(xserver, screenshot_bin, tmp_path):
+    window = MainWindow.start(xserver, screenshot_bin, tmp_path)
+    raised = wait_until(lambda: _raised(window), 10, what="the button drawn raised")
+    xserver.xdotool("mousemove", *button_centre(window))
+    # The first shot is special (it sets up the capture picture): it and the ones after it
+    # must all leave exactly the look from before, the pointer still on the button.
+    for shot in (1, 2, 3):
+        window.shoot()
+        wait_until(lambda: (tmp_path / f"{shot}.jpg").exists(), 10, what=f"{shot}.jpg")
+        after = _settled_button(window)
+        assert ImageChops.difference(after, raised).getbbox() is None, f"after shot {shot}"
+
+
+def _settled_button(window):
+    """The button once two screenshots in a row agree."""
+    previous = button_on_screen(window)
+    for _ in range(20):
+        time.sleep(0.15)
+        current = button_on_screen(window)
+        if ImageChops.difference(previous, current).getbbox() is None:
+            return current
+        previous = current
+    raise AssertionError("the button kept changing")
+
+
 def _raised(window):
     picture = button_on_screen(window)
     return picture if look(picture) == "raised" else None

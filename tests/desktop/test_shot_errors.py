@@ -2,12 +2,13 @@
 the series keeping its rhythm while the box is open, and no more than two boxes to dismiss
 however long a failing series runs."""
 import time
+from collections import Counter
 
 import pytest
 
 from harness import XServer
 from mainwindow import (PERIOD, START, STOP, TITLE, MainWindow, bmp_bit_count, files_in,
-                        same_as_reference_box, shots_in, wait_until)
+                        reference_box, same_as_reference_box, shots_in, wait_until)
 
 SLACK = 0.5
 
@@ -127,3 +128,31 @@ def stop_series(window):
         if window.error_box_open():
             return False
         raise
+
+
+def ink(picture):
+    """How much darker than its background (its commonest grey) a picture is, summed."""
+    grey = list(picture.convert("L").getdata())
+    background = Counter(grey).most_common(1)[0][0]
+    return sum(background - value for value in grey if value < background)
+
+
+def test_long_message_is_wrapped_in_a_box_of_at_most_half_the_screen(desktop, screenshot_bin, build_dir,
+                                                                      tmp_path):
+    # 300 letters make a name too long to create, and a message with one very long word.
+    window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    try:
+        window.set_format("a" * 300)
+        window.shoot()
+        box = window.wait_error_box()
+        picture = window.window_picture(box)
+        window.dismiss(box)
+    finally:
+        window.app.terminate()
+    assert picture.width <= desktop.width // 2, picture.size
+
+    # All of it shows: as much text as a plain box holding the same message in short lines.
+    message = f"Cannot create file 1{'a' * 300}."
+    lines = "\n".join(message[i:i + 50] for i in range(0, len(message), 50))
+    expected = ink(reference_box(desktop, build_dir, TITLE, lines))
+    assert abs(ink(picture) - expected) <= expected / 1000, (ink(picture), expected)

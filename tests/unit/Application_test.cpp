@@ -18,7 +18,11 @@ TEST(ApplicationRun, EndsWhenTheMainFormClosesAndThenDestroysTheForms) {
     char* argv[] = {Name, nullptr};
     Application->Initialize(argc, argv);
     Application->SetTitle("Скриншот");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QString::fromUtf8("Скриншот"));
+    // The title is neither Qt's application name (the windows' class) nor its display name
+    // (appended to window titles); the desktop entry is named after the program's file.
+    EXPECT_EQ(QCoreApplication::applicationName(), "Application_test");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Application_test");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "Application_test");
 
     TDemoForm* Main = nullptr;
     Application->CreateForm(Main);

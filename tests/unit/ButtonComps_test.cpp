@@ -309,6 +309,18 @@ TEST_F(FlatButton, ReleaseOnTheLeftColumnClicksWithoutRedrawingInMouseUp) {
     }
 }
 
+// The first shot leaves the whole form waiting to be re-rendered (its capture picture is new)
+// while the button still draws itself raised in MouseUp.
+TEST_F(FlatButton, ClickThatLeavesTheFormToRepaintStillEndsExactlyRaised) {
+    OnClickAlso = [this] { Form->Invalidate(); };
+    Press(Middle);
+    Release(Middle);
+    EXPECT_EQ(Log, (TLog{"down L 72,11", "click", "up L 72,11"}));
+    const TSnapshot After = Look();
+    EXPECT_EQ(Stray(After, Rect(1, 1, W - 3, 3), {Raise}), "") << "top highlight band";
+    EXPECT_TRUE(After == Raised) << "pixel for pixel";
+}
+
 TEST_F(FlatButton, FailingClickSkipsMouseUpAndLeavesItRaised) {
     OnClickAlso = [] { throw Exception("Cannot create file 1.jpg"); };
     Press(Middle);

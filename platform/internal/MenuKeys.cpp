@@ -1,0 +1,85 @@
+#include "MenuKeys.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QShortcut>
+#include <QStyleOptionMenuItem>
+
+namespace {
+// Qt's menu bar has a keyboard mode under a style that asks for Alt navigation (asked here
+// whatever the desktop's theme says), but Fusion highlights an entry only while its menu is
+// open: the keyboard's entry is highlighted the same way.
+class TMenuBarStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* Return) const override {
+        if (Hint == SH_MenuBar_AltKeyNavigation) return 1;
+        return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override {
+        if (Element == CE_MenuBarItem && Widget && Widget->hasFocus() && (Option->state & State_Selected)) {
+            if (const auto* Item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option)) {
+                QStyleOptionMenuItem Highlighted = *Item;
+                Highlighted.state |= State_Sunken;
+                QProxyStyle::drawControl(Element, &Highlighted, Painter, Widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(Element, Option, Painter, Widget);
+    }
+};
+
+// What a lone Alt does, sent to the bar's window: Qt's bar switches its keyboard mode on the
+// release of an Alt it saw pressed alone. An Alt key's own event reports the Alt modifier
+// toggled, so the press is built without it.
+void ToggleKeyboardMode(QMenuBar* Bar) {
+    QWidget* Window = Bar->window();
+    QKeyEvent Press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(Window, &Press);
+    QKeyEvent Release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(Window, &Release);
+}
+
+// Left or Right out of a menu opened with the mouse lands on the bar, but Qt gives the focus
+// back to the field: a command on the bar could then not be chosen with Return.
+class TMenuKeyWatch : public QObject {
+public:
+    TMenuKeyWatch(QMenuBar* Bar, QMenu* Menu) : QObject(Menu), FBar(Bar) { Menu->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::KeyPress) {
+            const int Key = static_cast<QKeyEvent*>(Event)->key();
+            if (Key == Qt::Key_Left || Key == Qt::Key_Right)
+                QMetaObject::invokeMethod(this, [this] { KeepKeyboardOnBar(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    void KeepKeyboardOnBar() {
+        QMenuBar* Bar = FBar;
+        if (!Bar || Bar->hasFocus()) return;
+        const QAction* Entry = Bar->activeAction();
+        if (Entry && !Entry->menu()) ToggleKeyboardMode(Bar);
+    }
+    QPointer<QMenuBar> FBar;
+};
+}  // namespace
+
+void UseMenuFromKeyboard(QMenuBar* Bar, QWidget* Frame) {
+    auto* Style = new TMenuBarStyle;
+    Style->setParent(Frame);
+    Bar->setStyle(Style);
+    auto* F10 = new QShortcut(QKeySequence(Qt::Key_F10), Frame);
+    QObject::connect(F10, &QShortcut::activated, Bar, [Bar] {
+        if (Bar->isVisible()) ToggleKeyboardMode(Bar);
+    });
+}
+
+void WatchMenuKeys(QMenuBar* Bar, QMenu* Menu) { new TMenuKeyWatch(Bar, Menu); }

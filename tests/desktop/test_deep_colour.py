@@ -1,0 +1,35 @@
+"""A display of 30 bits (10 bits a channel): a shot works and writes a 24-bit BMP whose
+channels are the screen's reduced to 8 bits."""
+import struct
+
+from PIL import Image
+
+from harness import XServer
+from mainwindow import MainWindow, files_in, nearest_stretch_matches, random_blocks, wait_until
+
+SCREEN = (800, 600)
+
+
+def test_shot_on_a_30_bit_display(screenshot_bin, tmp_path):
+    with XServer(*SCREEN, depth=30) as desktop:
+        screen = random_blocks(*SCREEN, block=10, seed=30)
+        desktop.set_root_picture(screen)
+        window = MainWindow.start(desktop, screenshot_bin, tmp_path)
+        window.shoot()
+        wait_until(lambda: files_in(tmp_path) or window.error_box_open(), 10, what="the shot")
+        assert not window.error_box_open(), "the shot failed"
+        wait_until(lambda: files_in(tmp_path) == ["1.jpg"], 5, what="1.jpg")
+        wx, _, ww, _ = window.geometry()
+
+    data = (tmp_path / "1.jpg").read_bytes()
+    width, height, _, bits, compression = struct.unpack_from("<iiHHI", data, 18)
+    assert (data[:2], width, abs(height), bits, compression) == (b"BM", 1200, 900, 24, 0)
+    # Away from the window the capture is the picture on the screen, enlarged by 1.5; its
+    # 8-bit colours went to the server as 10 bits and come back as the same 8.
+    with Image.open(tmp_path / "1.jpg") as capture:
+        capture = capture.convert("RGB")
+        margin = 40
+        left_edge = (wx - margin) * 1200 // SCREEN[0]
+        right_edge = (wx + ww + margin) * 1200 // SCREEN[0] + 1
+        for region in ((0, 0, left_edge, 900), (right_edge, 0, 1200, 900)):
+            assert nearest_stretch_matches(capture, screen, region, step=3) == []
