@@ -12,7 +12,7 @@ from PIL import Image, ImageChops
 import atspi_harness as at
 from atspi_harness import AccessibilityBus, wait_until
 from harness import XServer
-from mainwindow import MainWindow, files_in
+from mainwindow import MainWindow, files_in, shots_in
 
 MAIN_TITLE = "Скриншот"
 SETTINGS_TITLE = "Настройка"
@@ -112,7 +112,7 @@ class Program:
     # --- files ---
 
     def wait_files(self, count, timeout=10):
-        return wait_until(lambda: len(files_in(self.cwd)) >= count and files_in(self.cwd), timeout,
+        return wait_until(lambda: len(shots_in(self.cwd)) >= count and shots_in(self.cwd), timeout,
                           what=f"{count} file(s) in {self.cwd}")
 
     def files_after_settling(self, count):

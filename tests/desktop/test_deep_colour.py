@@ -5,7 +5,7 @@ import struct
 from PIL import Image
 
 from harness import XServer
-from mainwindow import MainWindow, files_in, nearest_stretch_matches, random_blocks, wait_until
+from mainwindow import MainWindow, files_in, nearest_stretch_matches, random_blocks, shots_in, wait_until
 
 SCREEN = (800, 600)
 
@@ -16,7 +16,7 @@ def test_shot_on_a_30_bit_display(screenshot_bin, tmp_path):
         desktop.set_root_picture(screen)
         window = MainWindow.start(desktop, screenshot_bin, tmp_path)
         window.shoot()
-        wait_until(lambda: files_in(tmp_path) or window.error_box_open(), 10, what="the shot")
+        wait_until(lambda: shots_in(tmp_path) or window.error_box_open(), 10, what="the shot")
         assert not window.error_box_open(), "the shot failed"
         wait_until(lambda: files_in(tmp_path) == ["1.jpg"], 5, what="1.jpg")
         wx, _, ww, _ = window.geometry()

@@ -5,7 +5,7 @@ import pytest
 from PIL import Image
 
 from harness import XServer
-from mainwindow import PERIOD, START, MainWindow, files_in, wait_until
+from mainwindow import PERIOD, START, MainWindow, files_in, shots_in, wait_until
 
 LOST = "The X11 connection broke"
 
@@ -16,7 +16,7 @@ def test_program_ends_with_status_1_when_the_server_dies(screenshot_bin, tmp_pat
         window = MainWindow.start(desktop, screenshot_bin, tmp_path)
         if series:
             window.choose(START)
-            wait_until(lambda: len(files_in(tmp_path)) >= 2, 2 * PERIOD + 3, what="two shots")
+            wait_until(lambda: len(shots_in(tmp_path)) >= 2, 2 * PERIOD + 3, what="two shots")
         desktop.kill_server()
         status = window.app.wait(10)
         stderr = window.app.stderr

@@ -8,7 +8,7 @@ import pytest
 from PIL import ImageChops
 
 from harness import XServer
-from mainwindow import FORMAT_FIELD, PERIOD, MainWindow, files_in, wait_until
+from mainwindow import FORMAT_FIELD, PERIOD, MainWindow, files_in, shots_in, wait_until
 
 SETTINGS_TITLE = "Настройка"
 
@@ -91,7 +91,7 @@ def test_down_or_return_opens_the_menu_on_its_first_item(desktop, window, tmp_pa
     desktop.key("alt", opener)
     wait_until(lambda: window._new_window(before), 5, what="the Файл menu")
     desktop.key("Return")                   # its first item: "Старт мультисьемка"
-    wait_until(lambda: files_in(tmp_path), PERIOD + 3, what="the first shot of the series")
+    wait_until(lambda: shots_in(tmp_path), PERIOD + 3, what="the first shot of the series")
 
 
 def test_escape_gives_the_focus_back_to_the_field(desktop, window, tmp_path):
@@ -106,5 +106,5 @@ def test_escape_gives_the_focus_back_to_the_field(desktop, window, tmp_path):
     wait_until(lambda: highlighted(window, idle) is None, 3, what="the bar back to its idle look")
     desktop.type_text("x")
     window.shoot()
-    wait_until(lambda: files_in(tmp_path), 5, what="the shot")
+    wait_until(lambda: shots_in(tmp_path), 5, what="the shot")
     assert files_in(tmp_path) == ["1.jpgx"]
