@@ -243,6 +243,19 @@ def nearest_stretch_matches(capture, screen, region, step=1, bits=(8, 8, 8), siz
     return bad
 
 
+def mismatches_beside_window(capture_path, screen, window_span, margin, bits=(8, 8, 8)):
+    """Where the capture in capture_path, left and right of the program's window (its x and
+    width on the screen, widened by margin for the frame), is not the screen stretched to
+    1200x900 (every third pixel checked)."""
+    wx, ww = window_span
+    left_edge = (wx - margin) * 1200 // screen.width
+    right_edge = (wx + ww + margin) * 1200 // screen.width + 1
+    with Image.open(capture_path) as capture:
+        capture = capture.convert("RGB")
+        return [position for region in ((0, 0, left_edge, 900), (right_edge, 0, 1200, 900))
+                for position in nearest_stretch_matches(capture, screen, region, step=3, bits=bits)]
+
+
 def random_blocks(width, height, block, seed=7):
     """A picture of random colour blocks: any shift, flip, crop or channel swap shows."""
     import random

@@ -2,10 +2,9 @@
 channels are the screen's reduced to 8 bits."""
 import struct
 
-from PIL import Image
-
 from harness import XServer
-from mainwindow import MainWindow, files_in, nearest_stretch_matches, random_blocks, shots_in, wait_until
+from mainwindow import (MainWindow, files_in, mismatches_beside_window, random_blocks,
+                        shots_in, wait_until)
 
 SCREEN = (800, 600)
 
@@ -26,10 +25,4 @@ def test_shot_on_a_30_bit_display(screenshot_bin, tmp_path):
     assert (data[:2], width, abs(height), bits, compression) == (b"BM", 1200, 900, 24, 0)
     # Away from the window the capture is the picture on the screen, enlarged by 1.5; its
     # 8-bit colours went to the server as 10 bits and come back as the same 8.
-    with Image.open(tmp_path / "1.jpg") as capture:
-        capture = capture.convert("RGB")
-        margin = 40
-        left_edge = (wx - margin) * 1200 // SCREEN[0]
-        right_edge = (wx + ww + margin) * 1200 // SCREEN[0] + 1
-        for region in ((0, 0, left_edge, 900), (right_edge, 0, 1200, 900)):
-            assert nearest_stretch_matches(capture, screen, region, step=3) == []
+    assert mismatches_beside_window(tmp_path / "1.jpg", screen, (wx, ww), margin=40) == []

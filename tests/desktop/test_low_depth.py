@@ -1,10 +1,8 @@
 """A small 16-bit display: the capture is enlarged to 1200x900 and written at 16 bits."""
 import struct
 
-from PIL import Image
-
 from harness import XServer
-from mainwindow import (PERIOD, START, STOP, MainWindow, files_in, nearest_stretch_matches,
+from mainwindow import (PERIOD, START, STOP, MainWindow, files_in, mismatches_beside_window,
                         random_blocks, shots_in, wait_until)
 
 SCREEN = (800, 600)
@@ -30,10 +28,5 @@ def test_shot_on_a_16_bit_800x600_display(screenshot_bin, tmp_path):
     assert masks == (0xF800, 0x07E0, 0x001F)
 
     # Left and right of the window (with its frame) the capture is the screen enlarged by 1.5.
-    with Image.open(tmp_path / "1.jpg") as capture:
-        capture = capture.convert("RGB")
-        margin = 40
-        left_edge = (wx - margin) * 1200 // SCREEN[0]
-        right_edge = (wx + ww + margin) * 1200 // SCREEN[0] + 1
-        for region in ((0, 0, left_edge, 900), (right_edge, 0, 1200, 900)):
-            assert nearest_stretch_matches(capture, screen, region, step=3, bits=(5, 6, 5)) == []
+    assert mismatches_beside_window(tmp_path / "1.jpg", screen, (wx, ww), margin=40,
+                                    bits=(5, 6, 5)) == []

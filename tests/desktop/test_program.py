@@ -8,7 +8,7 @@ from PIL import Image, ImageChops
 
 from harness import XServer
 from mainwindow import (CLIENT_SIZE, EXIT, PERIOD, START, STOP, MainWindow, bmp_bit_count,
-                        files_in, nearest_stretch_matches, random_blocks, shots_in,
+                        files_in, mismatches_beside_window, random_blocks, shots_in,
                         wait_until)
 
 SCREEN = (1920, 1080)
@@ -130,13 +130,7 @@ def test_series_writes_numbered_stretched_bmp_captures(desktop, screenshot_bin, 
 
         # Away from our own window the capture is the root picture squeezed to 1200x900.
         wx, _, ww, _ = window.geometry()
-        margin = 60
-        left_edge = (wx - margin) * 1200 // SCREEN[0]
-        right_edge = (wx + ww + margin) * 1200 // SCREEN[0] + 1
-        with Image.open(tmp_path / "3.jpg") as capture:
-            capture = capture.convert("RGB")
-            assert nearest_stretch_matches(capture, screen, (0, 0, left_edge, 900), step=3) == []
-            assert nearest_stretch_matches(capture, screen, (right_edge, 0, 1200, 900), step=3) == []
+        assert mismatches_beside_window(tmp_path / "3.jpg", screen, (wx, ww), margin=60) == []
 
         # The counter reached 3: the next shot is number 4.
         window.choose(START)
