@@ -2,7 +2,7 @@
 // Layer-internal: the BMP bytes of a bitmap.
 #include <cstdint>
 #include <vector>
-#include "../Graphics.h"
+#include "Graphics.h"
 
 // File header (14 bytes) + BITMAPINFOHEADER (40 bytes), then the masks of a bit-field format
 // (15 and 16 bits) or the 256-entry colour table (8 bits), then rows bottom-up padded to 4 bytes.

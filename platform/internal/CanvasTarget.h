@@ -2,7 +2,7 @@
 // Layer-internal: what a TCanvas draws on, and the raw drawing context behind an HDC.
 #include <QImage>
 #include <QRect>
-#include "../Graphics.h"
+#include "Graphics.h"
 
 struct TCanvasTarget {
     virtual ~TCanvasTarget() = default;

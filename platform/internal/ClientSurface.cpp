@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include "../Forms.h"
+#include "Forms.h"
 #include "Widgets.h"
 
 namespace {

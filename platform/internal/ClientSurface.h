@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
-#include "../Controls.h"
+#include "Controls.h"
 #include "CanvasTarget.h"
 #include "MouseRouter.h"
 

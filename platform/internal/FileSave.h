@@ -3,7 +3,7 @@
 // earlier one.
 #include <cstdint>
 #include <span>
-#include "../SysUtils.h"
+#include "SysUtils.h"
 
 // Writes Data to a temporary file beside FileName (beside a symbolic link's final target),
 // flushes it to the disk, gives it the earlier file's mode (and owner and group where allowed),

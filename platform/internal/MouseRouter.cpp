@@ -1,6 +1,6 @@
 #include "MouseRouter.h"
 
-#include "../Forms.h"
+#include "Forms.h"
 #include "ClientSurface.h"
 
 namespace {

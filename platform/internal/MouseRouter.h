@@ -2,7 +2,7 @@
 // Layer-internal: mouse capture, click marking and mouse leave for windowless controls.
 #include <QPoint>
 #include <QRect>
-#include "../Controls.h"
+#include "Controls.h"
 
 // Fed with the client surface's mouse events (surface coordinates); calls the controls'
 // MouseDown, MouseUp, Click, MouseMove and CMMouseLeave through the dispatch point.

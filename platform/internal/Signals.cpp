@@ -7,7 +7,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include "../Forms.h"
+#include "Forms.h"
 
 namespace {
 // The write end of a pipe the event loop watches: all a signal handler may safely touch.

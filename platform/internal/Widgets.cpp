@@ -19,7 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include "../Menus.h"
+#include "Menus.h"
 #include "ClientSurface.h"
 #include "MenuKeys.h"
 

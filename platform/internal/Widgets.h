@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include "../Forms.h"
+#include "Forms.h"
 
 class QApplication;
 class QCoreApplication;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <functional>
 
-#include "../SysUtils.h"
+#include "SysUtils.h"
 #include "OutputTransform.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
