@@ -50,7 +50,7 @@ public:
 protected:
     // Called once a description has been read into this component and its children.
     virtual void Loaded() {}
-    friend class TDescriptionReader;
+    friend struct TDescriptionParser;
 
 private:
     void InsertComponent(TComponent* Child);
@@ -76,6 +76,7 @@ struct TPropertyValue {
 
 class THandlerTable;
 class TDescriptionReader;
+struct TDescriptionParser;
 
 // Setter of one stored property; throws EDescriptionError (via Reader.Fail) on a bad value.
 using TPropertySetter = std::function<void(TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader)>;
@@ -174,12 +175,11 @@ public:
     const String& IdentValue(const TPropertyValue& Value) const;
 
 private:
-    struct Impl;
     TComponent* FRoot;
     const THandlerTable& FHandlers;
     String FSource;
     std::vector<std::pair<TPropertyValue, std::function<void(TComponent*)>>> FFixups;
-    friend struct Impl;
+    friend struct TDescriptionParser;
 };
 
 // Binds a form field to its control after loading: throws EDescriptionError when the
