@@ -1,6 +1,7 @@
 #include "Buttons.h"
 
 #include <QPushButton>
+#include "internal/Dispatch.h"
 #include "internal/Widgets.h"
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner) {
@@ -16,7 +17,7 @@ void TBitBtn::SetCaption(const String& Value) {
 }
 
 void TBitBtn::Clicked() {
-    Application->Dispatch([this] { Click(); });
+    Dispatch([this] { Click(); });
 }
 
 const TClassInfo& TBitBtn::StaticClassInfo() {

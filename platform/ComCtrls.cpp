@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include "StdCtrls.h"
+#include "internal/Dispatch.h"
 #include "internal/Widgets.h"
 
 namespace {
@@ -43,7 +44,7 @@ private:
     }
     void StepBy(int Direction) {
         TUpDown* Owner = FOwner;
-        Application->Dispatch([Owner, Direction] { Owner->Step(Direction); });
+        Dispatch([Owner, Direction] { Owner->Step(Direction); });
     }
 
     TUpDown* FOwner;

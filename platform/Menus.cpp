@@ -1,7 +1,7 @@
 #include "Menus.h"
 
 #include <algorithm>
-#include "Forms.h"
+#include "internal/Dispatch.h"
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -13,7 +13,7 @@ TMenuItem::~TMenuItem() {
 void TMenuItem::SetCaption(const String& Value) { FCaption = Value; }
 
 void TMenuItem::Click() {
-    Application->Dispatch([this] {
+    Dispatch([this] {
         if (FOnClick) FOnClick(this);
     });
 }

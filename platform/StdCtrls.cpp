@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include <QLineEdit>
+#include "internal/Dispatch.h"
 #include "internal/SingleLineInput.h"
 #include "internal/Widgets.h"
 
@@ -68,7 +69,7 @@ static TClassRegistrar RegisterLabel(TLabel::StaticClassInfo());
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     auto* Edit = new QLineEdit;
     Edit->setValidator(new TSingleLineValidator(Edit));
-    QObject::connect(Edit, &QLineEdit::textChanged, [this] { Application->Dispatch([this] { Change(); }); });
+    QObject::connect(Edit, &QLineEdit::textChanged, [this] { Dispatch([this] { Change(); }); });
     SetNative(std::make_unique<TNativeWidget>(Edit));
     SetBounds(0, 0, 121, 21);
 }

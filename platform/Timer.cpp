@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QTimerEvent>
 
-#include "Forms.h"
+#include "internal/Dispatch.h"
 
 // Receives the system timer's events on the thread that owns the timer.
 struct TTimerHost : QObject {
@@ -11,7 +11,7 @@ struct TTimerHost : QObject {
 
     void timerEvent(QTimerEvent* Event) override {
         if (Event->timerId() != Id) return QObject::timerEvent(Event);
-        Application->Dispatch([this] { Timer.Timer(); });
+        Dispatch([this] { Timer.Timer(); });
     }
 
     TTimer& Timer;

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include "Dispatch.h"
 #include "Forms.h"
 #include "Widgets.h"
 
@@ -86,7 +87,7 @@ void TClientSurface::RenderRect(const QRect& Area) {
         if (Clip.isEmpty()) continue;
         FPainting = Graphic;
         FPaintClip = Clip;
-        Application->Dispatch([Graphic] { Graphic->Paint(); });
+        Dispatch([Graphic] { Graphic->Paint(); });
         FPainting = nullptr;
     }
 }

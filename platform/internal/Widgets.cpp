@@ -21,6 +21,7 @@
 #include <xcb/xcb.h>
 #include "Menus.h"
 #include "ClientSurface.h"
+#include "Dispatch.h"
 #include "MenuKeys.h"
 
 QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
@@ -72,7 +73,7 @@ TFrameWidget::TFrameWidget(TForm* Form) : FForm(Form) {}
 void TFrameWidget::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     TForm* Form = FForm;
-    Application->Dispatch([Form] { Form->Close(); });
+    Dispatch([Form] { Form->Close(); });
 }
 
 TFormWindow::TFormWindow(TForm* Form)

@@ -1,5 +1,6 @@
 // Compiles where the program's units and the flat button do: every public header of the class
 // layer stands on its own there, with no toolkit header behind it.
+#include "Application.h"
 #include "Buttons.h"
 #include "ButtonComps.h"
 #include "Classes.h"
