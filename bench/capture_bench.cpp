@@ -13,6 +13,7 @@
 #include "WinApi.h"
 #include "internal/BitmapImpl.h"
 #include "internal/ScreenSource.h"
+#include "internal/Stretch.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;

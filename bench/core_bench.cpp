@@ -13,7 +13,8 @@
 
 #include "Graphics.h"
 #include "internal/BitmapImpl.h"
-#include "internal/CanvasTarget.h"
+#include "internal/BmpFile.h"
+#include "internal/Stretch.h"
 
 namespace {
 constexpr int Runs = 200;

@@ -13,6 +13,7 @@
 
 #include "Graphics.h"
 #include "internal/BitmapImpl.h"
+#include "internal/Stretch.h"
 #include "internal/WlrScreencopy.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "internal/BmpFile.h"
 #include "internal/CanvasTarget.h"
 #include "internal/FileSave.h"
+#include "internal/Stretch.h"
 
 namespace {
 // A bitmap's canvas draws straight on its image; a bitmap of no size has nothing to draw on.

@@ -8,6 +8,7 @@
 
 #include "internal/CanvasTarget.h"
 #include "internal/FontMatch.h"
+#include "internal/Stretch.h"
 
 namespace {
 constexpr TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }

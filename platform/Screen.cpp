@@ -4,7 +4,9 @@
 
 #include "Forms.h"
 #include "WinApi.h"
+#include "internal/CanvasTarget.h"
 #include "internal/ScreenSource.h"
+#include "internal/Stretch.h"
 
 namespace {
 // Contexts alive now, and the primary monitor the first of them saw: while a context is

@@ -198,6 +198,3 @@ public:
 private:
     std::unique_ptr<TGraphic> FGraphic;
 };
-
-// Writes a bitmap's BMP bytes; exposed for tests and the benchmark.
-std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap);

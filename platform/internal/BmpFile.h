@@ -12,4 +12,6 @@ constexpr uint32_t BmpInfoHeaderSize = 40;
 uint32_t BmpBitCount(TPixelFormat Format);
 uint32_t BmpRowSize(int Width, TPixelFormat Format);
 uint32_t BmpPixelOffset(TPixelFormat Format);
+// The whole file.
+std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap);
 

@@ -22,19 +22,3 @@ struct TDrawingContext {
     // clipped to DestClip (null: all of Dest). Throws NoCanvasDrawing() when it cannot read.
     virtual void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) = 0;
 };
-
-// Nearest-neighbour stretch between pixel buffers of the same bytes per pixel (1 to 4), or
-// from 4 bytes a pixel into 3, dropping the fourth byte (the screen's B, G, R, unused into a
-// 24-bit bitmap in one pass). Both rectangles are normalised first. Source pixels outside the
-// source buffer read as 0.
-struct TPixelBuffer {
-    uint8_t* Bits;
-    int BytesPerLine;
-    int Width, Height;
-    int BytesPerPixel;
-};
-void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelBuffer& Dest,
-                    const TRect& DestRect, const QRect& DestClip);
-// The same over two images; Source is converted to Dest's format first when they differ.
-void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest, const TRect& DestRect,
-                    const QRect& DestClip);

@@ -3,7 +3,7 @@
 // the output's own orientation (the mode's width and height), possibly upside down; the
 // program wants the picture turned the way the desktop shows it.
 #include <QSize>
-#include "CanvasTarget.h"
+#include "PixelBuffer.h"
 
 // The size of a Mode-sized buffer once Transform (a wl_output transform, 0-7) is undone.
 QSize TransformedSize(QSize Mode, int Transform);

@@ -5,7 +5,8 @@
 #include <QRect>
 #include <memory>
 #include <vector>
-#include "CanvasTarget.h"
+#include "Graphics.h"
+#include "PixelBuffer.h"
 
 class TScreenSource {
 public:

@@ -10,7 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "CanvasTarget.h"
+#include "Graphics.h"
+#include "PixelBuffer.h"
 #include "WaylandOutput.h"
 
 class TWlrScreencopy {

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/CanvasTarget.h"
+#include "internal/Stretch.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "internal/BmpFile.h"
+#include "BmpFile.h"
 
 #include <cstring>
 
-#include "internal/BitmapImpl.h"
+#include "BitmapImpl.h"
 
 namespace {
 constexpr uint32_t BI_RGB = 0;

@@ -1,9 +1,9 @@
+#include "Stretch.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include "internal/CanvasTarget.h"
 
 namespace {
 // The destination pixels a stretch may write: DestRect within the buffer and the clip.
