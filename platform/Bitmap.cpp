@@ -6,6 +6,7 @@
 #include "internal/BmpFile.h"
 #include "internal/CanvasTarget.h"
 #include "internal/FileSave.h"
+#include "internal/QtConversions.h"
 #include "internal/Stretch.h"
 
 namespace {
@@ -21,21 +22,14 @@ std::vector<TColor> DefaultPalette() {
     std::vector<TColor> Entries(256);
     for (int I = 0; I < 256; ++I) {
         const int R = ((I >> 5) & 7) * 255 / 7, G = ((I >> 2) & 7) * 255 / 7, B = (I & 3) * 255 / 3;
-        Entries[size_t(I)] = TColor(R | (G << 8) | (B << 16));
+        Entries[size_t(I)] = RGB(R, G, B);
     }
     return Entries;
 }
 
-QList<QRgb> ColorTable(const std::vector<TColor>& Palette) {
-    QList<QRgb> Table;
-    Table.reserve(qsizetype(Palette.size()));
-    for (TColor C : Palette) Table.push_back(qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF));
-    return Table;
-}
-
 QImage NewImage(int Width, int Height, const TBitmap::Impl& Bitmap) {
     QImage Image(Width, Height, ImageFormatFor(Bitmap.Format));
-    if (Bitmap.Format == pf8bit) Image.setColorTable(ColorTable(Bitmap.Palette));
+    if (Bitmap.Format == pf8bit) Image.setColorTable(ColorTableOf(Bitmap.Palette));
     Image.fill(0);
     return Image;
 }
@@ -85,7 +79,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     FImpl->Format = Value;
     if (FImpl->Image.isNull()) return;
     FImpl->Image = Value == pf8bit
-                       ? FImpl->Image.convertToFormat(QImage::Format_Indexed8, ColorTable(FImpl->Palette))
+                       ? FImpl->Image.convertToFormat(QImage::Format_Indexed8, ColorTableOf(FImpl->Palette))
                        : FImpl->Image.convertToFormat(ImageFormatFor(Value));
 }
 
@@ -94,7 +88,7 @@ void TBitmap::SetPalette(const std::vector<TColor>& Entries) {
     std::vector<TColor> Palette(256, clBlack);
     for (size_t I = 0; I < std::min<size_t>(Entries.size(), 256); ++I) Palette[I] = ColorToRGB(Entries[I]);
     FImpl->Palette = std::move(Palette);
-    if (FImpl->Format == pf8bit && !FImpl->Image.isNull()) FImpl->Image.setColorTable(ColorTable(FImpl->Palette));
+    if (FImpl->Format == pf8bit && !FImpl->Image.isNull()) FImpl->Image.setColorTable(ColorTableOf(FImpl->Palette));
 }
 
 const std::vector<TColor>& TBitmap::Palette() const { return FImpl->Palette; }

@@ -8,11 +8,10 @@
 
 #include "internal/CanvasTarget.h"
 #include "internal/FontMatch.h"
+#include "internal/QtConversions.h"
 #include "internal/Stretch.h"
 
 namespace {
-constexpr TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
-
 // System colours by their index (the low byte of the cl* value): a classic light scheme.
 constexpr std::array<TColor, 31> SystemColors = {
     RGB(212, 208, 200),  // 0 scroll bar
@@ -77,11 +76,6 @@ constexpr TColorName ColorNames[] = {
     {"clGradientInactiveCaption", SystemColor(28)}, {"clMenuHighlight", SystemColor(29)},
     {"clMenuBar", SystemColor(30)},
 };
-
-QColor ToQColor(TColor Color) {
-    const TColor Rgb = ColorToRGB(Color);
-    return QColor(Rgb & 0xFF, (Rgb >> 8) & 0xFF, (Rgb >> 16) & 0xFF);
-}
 
 QRect ToQRect(const TRect& R) {
     const TRect N = R.Normalized();
@@ -152,8 +146,6 @@ void ReportChange(TCanvasTarget& Target, const QImage& Image, const QRect& Canva
     if (!Area.isEmpty()) Target.Changed(Area);
 }
 
-QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
-
 QFontMetrics MetricsFor(const TCanvas& Canvas, const QFont& Font) {
     QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
     if (Image && !Image->isNull()) return QFontMetrics(Font, Image);
@@ -175,7 +167,7 @@ void TCanvas::FillRect(const TRect& R) {
     {
         QPainter Painter(&Image);
         PreparePainter(Painter, *FTarget);
-        Painter.fillRect(Area, ToQColor(FBrush.Color()));
+        Painter.fillRect(Area, QColorOf(FBrush.Color()));
     }
     ReportChange(*FTarget, Image, Area);
 }
@@ -189,7 +181,7 @@ void TCanvas::FrameRect(const TRect& R) {
     {
         QPainter Painter(&Image);
         PreparePainter(Painter, *FTarget);
-        const QColor Color = ToQColor(FBrush.Color());
+        const QColor Color = QColorOf(FBrush.Color());
         const int W = Area.width(), H = Area.height();
         Painter.fillRect(QRect(Area.left(), Area.top(), W, 1), Color);
         Painter.fillRect(QRect(Area.left(), Area.top() + H - 1, W, 1), Color);
@@ -208,9 +200,9 @@ void TCanvas::TextOut(int X, int Y, const String& Text) {
     {
         QPainter Painter(&Image);
         PreparePainter(Painter, *FTarget);
-        if (FBrush.Style() != bsClear) Painter.fillRect(Cell, ToQColor(FBrush.Color()));
+        if (FBrush.Style() != bsClear) Painter.fillRect(Cell, QColorOf(FBrush.Color()));
         Painter.setFont(Font);
-        Painter.setPen(ToQColor(FFont.Color()));
+        Painter.setPen(QColorOf(FFont.Color()));
         Painter.drawText(QPoint(X, Y + Metrics.ascent()), Str);
     }
     ReportChange(*FTarget, Image, Cell);
@@ -256,6 +248,5 @@ TColor TCanvas::Pixel(int X, int Y) {
     const QImage& Image = TargetImage(*this);
     const QPoint At = QPoint(X, Y) + FTarget->Origin();
     if (!Image.rect().contains(At)) return InvalidColor;
-    const QRgb Rgb = Image.pixel(At);
-    return RGB(qRed(Rgb), qGreen(Rgb), qBlue(Rgb));
+    return ColorOfQRgb(Image.pixel(At));
 }

@@ -1,6 +1,7 @@
 #include "Graphics.h"
 #include "internal/BitmapImpl.h"
 #include "internal/Jpeg.h"
+#include "internal/QtConversions.h"
 
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
@@ -23,6 +24,5 @@ void TJPEGImage::Draw(TCanvas& Canvas, int X, int Y) {
 // -1 (no colour) outside the picture.
 TColor TJPEGImage::Pixel(int X, int Y) const {
     if (!FBitmap || X < 0 || Y < 0 || X >= Width() || Y >= Height()) return -1;
-    const QRgb Rgb = FBitmap->Internal().Image.pixel(X, Y);
-    return TColor(qRed(Rgb) | (qGreen(Rgb) << 8) | (qBlue(Rgb) << 16));
+    return ColorOfQRgb(FBitmap->Internal().Image.pixel(X, Y));
 }

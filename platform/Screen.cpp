@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "WinApi.h"
 #include "internal/CanvasTarget.h"
+#include "internal/QtConversions.h"
 #include "internal/ScreenSource.h"
 #include "internal/Stretch.h"
 
@@ -72,7 +73,7 @@ private:
         } else {
             // Unusual pairings (a 24-bit bitmap on a 16-bit screen): converted on the way.
             QImage View(Pixels.Bits, Pixels.Width, Pixels.Height, Pixels.BytesPerLine, Format);
-            if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTable(Display.Palette()));
+            if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTableOf(Display.Palette()));
             StretchNearest(View, SourceRect, Dest, DestRect, DestClip);
         }
     }
@@ -82,12 +83,6 @@ private:
     static bool ReadDirectly(QImage::Format ScreenFormat, QImage::Format BitmapFormat) {
         return ScreenFormat == BitmapFormat ||
                (ScreenFormat == QImage::Format_RGB32 && BitmapFormat == QImage::Format_BGR888);
-    }
-
-    static QList<QRgb> ColorTable(const std::vector<TColor>& Palette) {
-        QList<QRgb> Table;
-        for (const TColor C : Palette) Table.append(qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF));
-        return Table;
     }
 
     QPoint FOrigin;

@@ -50,7 +50,7 @@ uint8_t* WriteHeaders(TByteWriter W, const TBitmap& Bitmap, TPixelFormat Format,
         W.U32(0x07E0);
         W.U32(0x001F);
     } else if (Format == pf8bit) {
-        for (TColor C : Bitmap.Palette()) W.U32(uint32_t(C >> 16 & 0xFF) | uint32_t(C & 0xFF00) | uint32_t(C & 0xFF) << 16);
+        for (TColor C : Bitmap.Palette()) W.U32(uint32_t(GetBValue(C) | GetGValue(C) << 8 | GetRValue(C) << 16));
     }
     return W.At();
 }

@@ -294,7 +294,7 @@ std::vector<TColor> TScreenSource::Palette() {
     const xcb_rgb_t* Colors = xcb_query_colors_colors(Reply.get());
     const int Count = std::min(xcb_query_colors_colors_length(Reply.get()), 256);
     for (int I = 0; I < Count; ++I) {
-        Entries[size_t(I)] = TColor((Colors[I].red >> 8) | (Colors[I].green >> 8) << 8 | (Colors[I].blue >> 8) << 16);
+        Entries[size_t(I)] = RGB(Colors[I].red >> 8, Colors[I].green >> 8, Colors[I].blue >> 8);
     }
     return Entries;
 }

@@ -24,18 +24,6 @@
 #include "Dispatch.h"
 #include "MenuKeys.h"
 
-QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
-
-String FromQString(const QString& Text) {
-    const QByteArray Utf8 = Text.toUtf8();
-    return String(Utf8.constData(), size_t(Utf8.size()));
-}
-
-QColor QColorOf(TColor Color) {
-    const TColor Rgb = ColorToRGB(Color);
-    return QColor(Rgb & 0xFF, (Rgb >> 8) & 0xFF, (Rgb >> 16) & 0xFF);
-}
-
 namespace {
 // Qt 6.4 blits monochrome glyphs into 5-6-5 pixels with rows half a scan line apart (each
 // second row lands far to the right), and the layer's fonts have no antialiasing. Drawn into

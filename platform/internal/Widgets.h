@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include "Forms.h"
+#include "QtConversions.h"
 
 class QApplication;
 class QCoreApplication;
@@ -12,10 +13,6 @@ class QMenuBar;
 class TClientSurface;
 class TFrameWidget;
 class TMainMenu;
-
-QString ToQString(const String& Text);
-String FromQString(const QString& Text);
-QColor QColorOf(TColor Color);
 
 // A windowed control's widget. Qt may delete it first, with a parent widget; the pointer then
 // reads null and nothing is deleted twice.
