@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     TPixelBuffer Pixels{};
     Print("  screen read:", Measure(Runs, [&] { Pixels = TScreenSource::Instance().Read(Monitor); }));
     if (TScreenSource::Instance().ImageFormat() == QImage::Format_RGB32 && Bitmap.PixelFormat() == pf24bit) {
-        QImage& Image = Bitmap.Internal().Image;
-        TPixelBuffer To{Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), 3};
+        TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
         Print("  stretch 32 to 24 bits:", Measure(Runs, [&] {
                   StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
               }));

@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     TBitmap Bitmap;
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(1200, 900);
-    QImage& Image = Bitmap.Internal().Image;
-    TPixelBuffer To{Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), 3};
+    TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
     const TRect Whole = Rect(0, 0, Monitor.width(), Monitor.height());
     std::printf("screencopy of %s, %dx%d into 1200x900, %d runs\n", Screen.PrimaryName().c_str(), Monitor.width(),
                 Monitor.height(), Runs);

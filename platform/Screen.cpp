@@ -30,10 +30,6 @@ QRect PrimaryDisplay() {
     return Primary ? Primary->geometry() : QRect();
 }
 
-TPixelBuffer BufferOf(QImage& Image) {
-    return {Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), Image.depth() / 8};
-}
-
 TRect Moved(const TRect& R, const QPoint& By) {
     return Rect(R.Left + By.x(), R.Top + By.y(), R.Right + By.x(), R.Bottom + By.y());
 }
@@ -63,7 +59,7 @@ public:
 private:
     static void Stretch(TScreenSource& Display, const TPixelBuffer& Pixels, const TRect& SourceRect, QImage& Dest,
                         const TRect& DestRect, const QRect& DestClip) {
-        TPixelBuffer To = BufferOf(Dest);
+        TPixelBuffer To = PixelsOf(Dest);
         const QImage::Format Format = Display.ImageFormat();
         if (!Pixels.Bits) {
             const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};

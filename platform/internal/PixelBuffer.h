@@ -1,5 +1,6 @@
 #pragma once
 // Layer-internal: raw pixel rows, as the screen back ends hand them and the stretch reads them.
+#include <QImage>
 #include <cstdint>
 
 // Rows top-down, BytesPerLine apart; BytesPerPixel 1 to 4.
@@ -9,3 +10,8 @@ struct TPixelBuffer {
     int Width, Height;
     int BytesPerPixel;
 };
+
+// An image's pixels, written in place. The const one is for reading only: a shared image is
+// not detached.
+TPixelBuffer PixelsOf(QImage& Image);
+TPixelBuffer PixelsOf(const QImage& Image);

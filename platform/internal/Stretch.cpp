@@ -130,9 +130,6 @@ void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest,
                         : Source.convertToFormat(Dest.format());
         From = &Converted;
     }
-    // constBits keeps a shared source from detaching; the buffer is only read.
-    const TPixelBuffer SourceBuffer{const_cast<uint8_t*>(From->constBits()), int(From->bytesPerLine()),
-                                    From->width(), From->height(), From->depth() / 8};
-    TPixelBuffer DestBuffer{Dest.bits(), int(Dest.bytesPerLine()), Dest.width(), Dest.height(), Dest.depth() / 8};
-    StretchNearest(SourceBuffer, SourceRect, DestBuffer, DestRect, DestClip);
+    TPixelBuffer DestBuffer = PixelsOf(Dest);
+    StretchNearest(PixelsOf(*From), SourceRect, DestBuffer, DestRect, DestClip);
 }

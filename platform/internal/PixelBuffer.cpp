@@ -1,0 +1,10 @@
+#include "PixelBuffer.h"
+
+TPixelBuffer PixelsOf(QImage& Image) {
+    return {Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), Image.depth() / 8};
+}
+
+TPixelBuffer PixelsOf(const QImage& Image) {
+    return {const_cast<uint8_t*>(Image.constBits()), int(Image.bytesPerLine()), Image.width(), Image.height(),
+            Image.depth() / 8};
+}
