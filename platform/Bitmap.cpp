@@ -104,23 +104,20 @@ TCanvas* TBitmap::Canvas() { return &FImpl->Canvas; }
 
 void TBitmap::Draw(TCanvas& Canvas, int X, int Y) {
     if (FImpl->Image.isNull()) return;
-    QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
-    if (!Image || Image->isNull()) throw NoCanvasDrawing();
-    const QPoint Origin = Canvas.Target()->Origin();
-    const QRect Clip = Canvas.Target()->Clip();
-    const QPoint At = QPoint(X, Y) + Origin;
-    if (Image->format() == QImage::Format_Indexed8) {
+    QImage& Image = TargetImage(Canvas);
+    TCanvasTarget& Target = *Canvas.Target();
+    const QRect Clip = Target.Clip();
+    const QPoint At = QPoint(X, Y) + Target.Origin();
+    if (Image.format() == QImage::Format_Indexed8) {
         const TRect Whole = Rect(0, 0, Width(), Height());
-        StretchNearest(FImpl->Image, Whole, *Image, Rect(At.x(), At.y(), At.x() + Width(), At.y() + Height()), Clip);
+        StretchNearest(FImpl->Image, Whole, Image, Rect(At.x(), At.y(), At.x() + Width(), At.y() + Height()), Clip);
     } else {
-        QPainter Painter(Image);
+        QPainter Painter(&Image);
         if (!Clip.isNull()) Painter.setClipRect(Clip);
         Painter.setCompositionMode(QPainter::CompositionMode_Source);
         Painter.drawImage(At, FImpl->Image);
     }
-    QRect Area = QRect(At, FImpl->Image.size()) & Image->rect();
-    if (!Clip.isNull()) Area &= Clip;
-    if (!Area.isEmpty()) Canvas.Target()->Changed(Area);
+    ReportChange(Target, Image, QRect(QPoint(X, Y), FImpl->Image.size()));
 }
 
 void TBitmap::SaveToFile(const String& FileName) { WriteFileSafely(FileName, EncodeBmp(*this)); }

@@ -113,13 +113,6 @@ int TFont::Size() const { return int(std::lround(FHeight * 72.0 / 96.0)); }
 void TFont::SetSize(int Points) { FHeight = int(std::lround(Points * 96.0 / 72.0)); }
 
 namespace {
-// The image a canvas draws on; a canvas with nothing behind it cannot draw.
-QImage& TargetImage(const TCanvas& Canvas) {
-    QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
-    if (!Image || Image->isNull()) throw NoCanvasDrawing();
-    return *Image;
-}
-
 // QPainter cannot paint on palette images; copies into them go through StretchNearest.
 QImage& PaintableImage(const TCanvas& Canvas) {
     QImage& Image = TargetImage(Canvas);
@@ -132,18 +125,6 @@ void PreparePainter(QPainter& Painter, const TCanvasTarget& Target) {
     Painter.translate(Target.Origin());
     Painter.setRenderHint(QPainter::Antialiasing, false);
     Painter.setRenderHint(QPainter::TextAntialiasing, false);
-}
-
-// Canvas rectangle -> the part of the image it can touch.
-QRect ImageArea(const TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect) {
-    QRect Area = CanvasRect.translated(Target.Origin()) & Image.rect();
-    if (!Target.Clip().isNull()) Area &= Target.Clip();
-    return Area;
-}
-
-void ReportChange(TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect) {
-    const QRect Area = ImageArea(Target, Image, CanvasRect);
-    if (!Area.isEmpty()) Target.Changed(Area);
 }
 
 QFontMetrics MetricsFor(const TCanvas& Canvas, const QFont& Font) {

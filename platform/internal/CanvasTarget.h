@@ -16,6 +16,11 @@ struct TCanvasTarget {
     virtual void Changed(const QRect& Area) { (void)Area; }
 };
 
+// The image a canvas draws on; a canvas with nothing behind it cannot draw (NoCanvasDrawing).
+QImage& TargetImage(const TCanvas& Canvas);
+// After drawing on CanvasRect (canvas coordinates): tells Target the part of Image it touched.
+void ReportChange(TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect);
+
 struct TDrawingContext {
     virtual ~TDrawingContext() = default;
     // One nearest-neighbour stretch of Source (context coordinates) into DestRect of Dest,
