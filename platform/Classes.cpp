@@ -64,6 +64,26 @@ const TClassInfo& TComponent::StaticClassInfo() {
     return Info;
 }
 
+// ---- Identifiers of values ----------------------------------------------------------------
+
+bool IdentToInt(const String& Ident, int& Int, std::span<const TIdentMapEntry> Map) {
+    for (const TIdentMapEntry& Entry : Map) {
+        if (Ident != Entry.Name) continue;
+        Int = Entry.Value;
+        return true;
+    }
+    return false;
+}
+
+bool IntToIdent(int Int, String& Ident, std::span<const TIdentMapEntry> Map) {
+    for (const TIdentMapEntry& Entry : Map) {
+        if (Int != Entry.Value) continue;
+        Ident = Entry.Name;
+        return true;
+    }
+    return false;
+}
+
 // ---- Class information and the registry ---------------------------------------------------
 
 const TPropertyInfo* TClassInfo::FindProperty(const String& PropName) const {

@@ -48,16 +48,21 @@ void ReorderTabs(const TWinControl* Parent) {
         QWidget::setTabOrder(Chain[i - 1]->Native()->Widget, Chain[i]->Native()->Widget);
 }
 
+constexpr TIdentMapEntry CharsetNames[] = {{DEFAULT_CHARSET, "DEFAULT_CHARSET"}, {RUSSIAN_CHARSET, "RUSSIAN_CHARSET"}};
+
+// By number or by name.
 TFontCharset CharsetValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
     if (Value.Kind == TPropertyValue::Integer) {
-        if (Value.Int == RUSSIAN_CHARSET) return RUSSIAN_CHARSET;
-        if (Value.Int == DEFAULT_CHARSET) return DEFAULT_CHARSET;
-        Reader.Fail(Value, "unsupported character set " + std::to_string(Value.Int));
+        String Name;
+        const int Number = int(Value.Int);
+        if (Number != Value.Int || !IntToIdent(Number, Name, CharsetNames))
+            Reader.Fail(Value, "unsupported character set " + std::to_string(Value.Int));
+        return TFontCharset(Number);
     }
     const String& Name = Reader.IdentValue(Value);
-    if (Name == "RUSSIAN_CHARSET") return RUSSIAN_CHARSET;
-    if (Name == "DEFAULT_CHARSET") return DEFAULT_CHARSET;
-    Reader.Fail(Value, "unsupported character set " + Name);
+    int Charset = 0;
+    if (!IdentToInt(Name, Charset, CharsetNames)) Reader.Fail(Value, "unsupported character set " + Name);
+    return TFontCharset(Charset);
 }
 
 bool BoldValue(const TPropertyValue& Value, TDescriptionReader& Reader) {

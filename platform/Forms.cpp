@@ -42,24 +42,27 @@ void FocusFirstControl(TForm* Form) {
     if (First) First->SetFocus();
 }
 
+constexpr TIdentMapEntry BorderIconNames[] = {
+    {biSystemMenu, "biSystemMenu"}, {biMinimize, "biMinimize"}, {biMaximize, "biMaximize"}};
+constexpr TIdentMapEntry PositionNames[] = {
+    {poDesigned, "poDesigned"}, {poScreenCenter, "poScreenCenter"}, {poMainFormCenter, "poMainFormCenter"}};
+
 TBorderIcons BorderIconsValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
     if (Value.Kind != TPropertyValue::Set) Reader.Fail(Value, "BorderIcons must be a set, such as [biSystemMenu]");
     TBorderIcons Icons = 0;
     for (const String& Item : Value.Items) {
-        if (Item == "biSystemMenu") Icons |= biSystemMenu;
-        else if (Item == "biMinimize") Icons |= biMinimize;
-        else if (Item == "biMaximize") Icons |= biMaximize;
-        else Reader.Fail(Value, "unknown border icon " + Item);
+        int Icon = 0;
+        if (!IdentToInt(Item, Icon, BorderIconNames)) Reader.Fail(Value, "unknown border icon " + Item);
+        Icons |= TBorderIcons(Icon);
     }
     return Icons;
 }
 
 TPosition PositionValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
     const String& Name = Reader.IdentValue(Value);
-    if (Name == "poDesigned") return poDesigned;
-    if (Name == "poScreenCenter") return poScreenCenter;
-    if (Name == "poMainFormCenter") return poMainFormCenter;
-    Reader.Fail(Value, "unknown position " + Name);
+    int Position = 0;
+    if (!IdentToInt(Name, Position, PositionNames)) Reader.Fail(Value, "unknown position " + Name);
+    return TPosition(Position);
 }
 
 // Forms still owned by the application when Qt shuts down go first: their widgets cannot

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 #include "SysUtils.h"
 
@@ -60,6 +61,18 @@ private:
     String FName;
     std::vector<std::unique_ptr<TComponent>> FComponents;
 };
+
+// ---- Identifiers of values --------------------------------------------------------------
+
+// One value of a kind (a colour, a position, a character set) and the identifier that names it.
+struct TIdentMapEntry {
+    int Value;
+    const char* Name;
+};
+// The value Map gives Ident, or its identifier for Int; false when Map has none, the result then
+// unchanged.
+bool IdentToInt(const String& Ident, int& Int, std::span<const TIdentMapEntry> Map);
+bool IntToIdent(int Int, String& Ident, std::span<const TIdentMapEntry> Map);
 
 // ---- Stored properties and the class registry -------------------------------------------
 
