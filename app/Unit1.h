@@ -33,6 +33,9 @@ public:
 
     // The shot: screen into Image1, counter up, file written.
     void BitBtn1Click(TObject* Sender);
+    // The file the shot writes for the count Label3 shows: the name field's number plus the
+    // count, then the format field's text.
+    String ShotFileName() const;
     // Start and stop the multi-shot.
     void N2Click(TObject* Sender);
     void N3Click(TObject* Sender);

@@ -39,13 +39,9 @@ void Print(const char* What, const TFigures& F) {
 }
 
 void Capture(TBitmap& Bitmap) {
-    HDC Context = GetDC(0);
-    TCanvas ScreenCanvas;
-    ScreenCanvas.SetHandle(Context);
+    TScreenCanvas ScreenCanvas;
     Bitmap.Canvas()->CopyRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()), ScreenCanvas,
                               Rect(0, 0, Screen->Width(), Screen->Height()));
-    ScreenCanvas.SetHandle(nullptr);
-    ReleaseDC(0, Context);
 }
 }  // namespace
 

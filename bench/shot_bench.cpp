@@ -32,10 +32,7 @@ long PeakMemoryKiB() {
 }
 
 // The file the shot just wrote goes, so 10,000 shots do not fill the disk.
-void RemoveLastShot() {
-    const int32_t Number = AddWrapping(StrToInt(Form1->Edit1->Text()), StrToInt(Form1->Label3->Caption()));
-    std::filesystem::remove(IntToStr(Number) + Form1->Edit2->Text());
-}
+void RemoveLastShot() { std::filesystem::remove(Form1->ShotFileName()); }
 
 double ThreadCpuMilliseconds() {
     timespec Time{};

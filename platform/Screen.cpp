@@ -110,3 +110,11 @@ int ReleaseDC(int, HDC Context) {
     delete Context;
     return 1;
 }
+
+TScreenCanvas::TScreenCanvas() { SetHandle(GetDC(0)); }
+
+TScreenCanvas::~TScreenCanvas() {
+    const HDC Context = Handle();
+    SetHandle(nullptr);
+    ReleaseDC(0, Context);
+}

@@ -6,3 +6,13 @@
 // Returns nullptr where no screen can be had (for instance without an X server).
 HDC GetDC(int Window);
 int ReleaseDC(int Window, HDC Context);
+
+// A temporary canvas over the whole-screen context (GetDC(0)), a CopyRect source. When it goes,
+// however its scope ends, the canvas lets go of the context first, then the context is released.
+class TScreenCanvas : public TCanvas {
+public:
+    TScreenCanvas();
+    ~TScreenCanvas();
+    TScreenCanvas(const TScreenCanvas&) = delete;
+    TScreenCanvas& operator=(const TScreenCanvas&) = delete;
+};
