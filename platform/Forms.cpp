@@ -109,6 +109,10 @@ void TForm::SetCaption(const String& Value) {
     FWindow->Frame->setWindowTitle(ToQString(Value));
 }
 
+void TForm::Invalidate() {
+    if (TClientSurface* Surface = SurfaceOf(this)) Surface->InvalidateAll();
+}
+
 void TForm::SetColor(TColor Value) {
     TWinControl::SetColor(Value);
     FWindow->Surface->InvalidateAll();

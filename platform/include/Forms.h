@@ -25,6 +25,7 @@ public:
     void SetCaption(const String& Value) override;
     void SetColor(TColor Value) override;
     void FontChanged() override;
+    void Invalidate() override;
     // Icon from an XPM resource by name.
     void SetIconResource(const String& Name);
     TMainMenu* Menu() const { return FMenu; }

@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGraphicsEffect>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextBoundaryFinder>
@@ -23,28 +21,6 @@
 #include "ClientSurface.h"
 #include "Dispatch.h"
 #include "MenuKeys.h"
-
-namespace {
-// Qt 6.4 blits monochrome glyphs into 5-6-5 pixels with rows half a scan line apart (each
-// second row lands far to the right), and the layer's fonts have no antialiasing. Drawn into
-// a 32-bit pixmap first, a widget's text comes out right and is then put on the window.
-class TFullColourDrawing : public QGraphicsEffect {
-protected:
-    void draw(QPainter* Painter) override {
-        QPoint Offset;
-        const QPixmap Drawn = sourcePixmap(Qt::DeviceCoordinates, &Offset, QGraphicsEffect::NoPad);
-        Painter->save();
-        Painter->setWorldTransform(QTransform());
-        Painter->drawPixmap(Offset, Drawn);
-        Painter->restore();
-    }
-};
-}  // namespace
-
-void KeepTextReadable(QWidget* Widget) {
-    const QScreen* Screen = QGuiApplication::primaryScreen();
-    if (Screen && Screen->depth() == 16) Widget->setGraphicsEffect(new TFullColourDrawing);
-}
 
 QWidget* ContainerOf(const TWinControl* Parent) {
     if (!Parent) return nullptr;

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include "Forms.h"
+#include "NativeWidget.h"
 #include "QtConversions.h"
 
 class QApplication;
@@ -13,26 +14,6 @@ class QMenuBar;
 class TClientSurface;
 class TFrameWidget;
 class TMainMenu;
-
-// A windowed control's widget. Qt may delete it first, with a parent widget; the pointer then
-// reads null and nothing is deleted twice.
-struct TNativeWidget {
-    explicit TNativeWidget(QWidget* AWidget) : Widget(AWidget) {}
-    virtual ~TNativeWidget() { delete Widget.data(); }
-    TNativeWidget(const TNativeWidget&) = delete;
-    TNativeWidget& operator=(const TNativeWidget&) = delete;
-    QPointer<QWidget> Widget;
-};
-
-// The widget of a windowed control as its own type, or nullptr.
-template <class W>
-W* WidgetOf(const TWinControl* Control) {
-    return Control->Native() ? qobject_cast<W*>(Control->Native()->Widget.data()) : nullptr;
-}
-
-// On a 16-bit screen, makes Widget draw through a 32-bit picture: Qt draws the layer's
-// monochrome text wrongly straight into 16-bit pixels.
-void KeepTextReadable(QWidget* Widget);
 
 // The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
 // widget; nullptr when the parent has none.
