@@ -21,9 +21,9 @@ TApplication::TApplication() : TComponent(nullptr), FHost(std::make_unique<TAppl
 TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize(int& argc, char** argv) {
-    FHost->ProgramName = ProgramName(argc, argv);
+    FProgramName = ProgramName(argc, argv);
     if (!QCoreApplication::instance()) {
-        RequireUsableDisplay(argc, argv, FHost->ProgramName);
+        RequireUsableDisplay(argc, argv, FProgramName);
         FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
     }
     if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -78,7 +78,7 @@ void TApplication::Dispatch(const std::function<void()>& Handler) {
 // leaves more than two boxes to dismiss. The box on screen is not merged with: a failure like it
 // that comes later still gets its box.
 void TApplication::ShowException(const String& Message) {
-    const auto Waiting = FPendingErrors.begin() + (FHost->BoxOpen ? 1 : 0);
+    const auto Waiting = FPendingErrors.begin() + (FBoxOpen ? 1 : 0);
     if (std::find(Waiting, FPendingErrors.end(), Message) != FPendingErrors.end()) return;
     if (FPendingErrors.size() == 2) FPendingErrors.pop_back();
     FPendingErrors.push_back(Message);
@@ -98,7 +98,7 @@ void TApplication::AddForm(TForm* Form) {
         DestroyComponents();
         FMainForm = nullptr;
         FHost->OwnApplication.reset();
-        EndWithMessage(FHost->ProgramName, Message);
+        EndWithMessage(FProgramName, Message);
     }
 }
 
@@ -106,9 +106,9 @@ void TApplication::AddForm(TForm* Form) {
 void TApplication::ShowNextError() {
     while (!FPendingErrors.empty() && !FTerminated) {
         const String Message = FPendingErrors.front();
-        FHost->BoxOpen = true;
+        FBoxOpen = true;
         ShowErrorBox(FTitle, ErrorBoxText(Message));
-        FHost->BoxOpen = false;
+        FBoxOpen = false;
         FPendingErrors.pop_front();
     }
     FShowingError = false;

@@ -121,8 +121,8 @@ void TForm::SetColor(TColor Value) {
 // Children still showing the font the form last handed down follow the new one.
 void TForm::FontChanged() {
     TWinControl::FontChanged();
-    const TFont Previous = FWindow->ChildFont;
-    FWindow->ChildFont = Font();
+    const TFont Previous = FChildFont;
+    FChildFont = Font();
     for (TControl* Child : Controls()) {
         if (!(Child->Font() == Previous)) continue;
         Child->Font() = Font();
@@ -157,12 +157,12 @@ int TForm::ClientWidth() const { return FWindow->Surface->width(); }
 int TForm::ClientHeight() const { return FWindow->Surface->height(); }
 
 void TForm::SetClientWidth(int Value) {
-    FWindow->DesignedClientWidth = Value;
+    FDesignedClientWidth = Value;
     RealignClient();
 }
 
 void TForm::SetClientHeight(int Value) {
-    FWindow->DesignedClientHeight = Value;
+    FDesignedClientHeight = Value;
     RealignClient();
 }
 
@@ -210,8 +210,8 @@ void TForm::RealignClient() {
             Height = std::max(Height, Child->Top() + Child->Height());
         }
     } else {
-        Width = FWindow->DesignedClientWidth >= 0 ? FWindow->DesignedClientWidth : this->Width();
-        Height = FWindow->DesignedClientHeight >= 0 ? FWindow->DesignedClientHeight : this->Height();
+        Width = FDesignedClientWidth >= 0 ? FDesignedClientWidth : this->Width();
+        Height = FDesignedClientHeight >= 0 ? FDesignedClientHeight : this->Height();
     }
     FWindow->SetClientSize(std::max(Width, 0), std::max(Height, 0));
 }

@@ -54,6 +54,9 @@ private:
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
     bool FShowingError = false;
+    bool FBoxOpen = false;
+    // The program's file name, for messages on stderr.
+    String FProgramName = "program";
     std::deque<String> FPendingErrors;
     std::unique_ptr<TApplicationHost> FHost;
 };

@@ -72,6 +72,11 @@ private:
     TPosition FPosition = poDesigned;
     bool FAutoSize = false;
     bool FShownOnce = false;
+    // Client size given by ClientWidth/ClientHeight; -1 takes Width/Height.
+    int FDesignedClientWidth = -1;
+    int FDesignedClientHeight = -1;
+    // The font last handed down: children still showing it follow the form's font.
+    TFont FChildFont;
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
 };

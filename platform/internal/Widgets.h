@@ -46,21 +46,13 @@ struct TFormWindow {
     std::unique_ptr<TFrameWidget> Frame;
     QMenuBar* MenuBar;
     TClientSurface* Surface;
-    // Client size given by ClientWidth/ClientHeight; -1 takes Width/Height.
-    int DesignedClientWidth = -1;
-    int DesignedClientHeight = -1;
-    // The font last handed down: children still showing it follow the form's font.
-    TFont ChildFont;
 };
 
 struct TApplicationHost {
     // Set when the layer made the QApplication itself (the tests bring their own).
     std::unique_ptr<QApplication> OwnApplication;
-    bool BoxOpen = false;
     // The QApplication whose destruction first destroys the forms (widgets cannot outlive it).
     QCoreApplication* FormsDestroyedWith = nullptr;
-    // The program's file name, for messages on stderr.
-    String ProgramName = "program";
 };
 
 // "ProgramName: Why" on stderr, then exit status 1.
