@@ -48,7 +48,7 @@ void Capture(TBitmap& Bitmap) {
 int main(int argc, char** argv) {
     QApplication App(argc, argv);
     const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    if (!TScreenSource::Instance().Connected()) {
+    if (!ScreenSource().Connected()) {
         std::fprintf(stderr, "capture_bench needs an X display\n");
         return 1;
     }
@@ -60,16 +60,16 @@ int main(int argc, char** argv) {
 
     Print("whole capture (GetDC..ReleaseDC):", Measure(Runs, [&] { Capture(Bitmap); }));
     Print("  GetDC + ReleaseDC:", Measure(Runs, [] { ReleaseDC(0, GetDC(0)); }));
-    const QRect Monitor = TScreenSource::Instance().PrimaryMonitor();
+    const QRect Monitor = ScreenSource().PrimaryMonitor();
     TPixelBuffer Pixels{};
-    Print("  screen read:", Measure(Runs, [&] { Pixels = TScreenSource::Instance().Read(Monitor); }));
-    if (TScreenSource::Instance().ImageFormat() == QImage::Format_RGB32 && Bitmap.PixelFormat() == pf24bit) {
+    Print("  screen read:", Measure(Runs, [&] { Pixels = ScreenSource().Read(Monitor); }));
+    if (ScreenSource().ImageFormat() == QImage::Format_RGB32 && Bitmap.PixelFormat() == pf24bit) {
         TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
         Print("  stretch 32 to 24 bits:", Measure(Runs, [&] {
                   StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
               }));
         Print("  screen read + stretch:", Measure(Runs, [&] {
-                  Pixels = TScreenSource::Instance().Read(Monitor);
+                  Pixels = ScreenSource().Read(Monitor);
                   StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
               }));
     }

@@ -23,7 +23,7 @@ TOpenContexts& OpenContexts() {
 }
 
 QRect PrimaryDisplay() {
-    TScreenSource& Source = TScreenSource::Instance();
+    TScreenSource& Source = ScreenSource();
     if (OpenContexts().Count > 0) return OpenContexts().Monitor;
     if (Source.Connected()) return Source.PrimaryMonitor();
     const QScreen* Primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
@@ -34,17 +34,19 @@ TRect Moved(const TRect& R, const QPoint& By) {
     return Rect(R.Left + By.x(), R.Top + By.y(), R.Right + By.x(), R.Bottom + By.y());
 }
 
-class TScreenContext : public TDrawingContext {
+// What GetDC(0) hands out: the process's screen source, its origin at the primary monitor's
+// top-left.
+class TWholeScreenContext : public TDrawingContext {
 public:
-    explicit TScreenContext(const QRect& Monitor) : FOrigin(Monitor.topLeft()) {
+    explicit TWholeScreenContext(const QRect& Monitor) : FOrigin(Monitor.topLeft()) {
         if (OpenContexts().Count++ == 0) OpenContexts().Monitor = Monitor;
     }
-    ~TScreenContext() override { --OpenContexts().Count; }
-    TScreenContext(const TScreenContext&) = delete;
-    TScreenContext& operator=(const TScreenContext&) = delete;
+    ~TWholeScreenContext() override { --OpenContexts().Count; }
+    TWholeScreenContext(const TWholeScreenContext&) = delete;
+    TWholeScreenContext& operator=(const TWholeScreenContext&) = delete;
 
     void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) override {
-        TScreenSource& Display = TScreenSource::Instance();
+        TScreenSource& Display = ScreenSource();
         const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
         // Only the part on the root can be read; the rest reads as 0.
         const QRect Readable =
@@ -94,15 +96,15 @@ TScreen* Screen = &TheScreen();
 
 int TScreen::Width() const { return PrimaryDisplay().width(); }
 int TScreen::Height() const { return PrimaryDisplay().height(); }
-TPixelFormat TScreen::PixelFormat() const { return TScreenSource::Instance().PixelFormat(); }
-std::vector<TColor> TScreen::Palette() const { return TScreenSource::Instance().Palette(); }
+TPixelFormat TScreen::PixelFormat() const { return ScreenSource().PixelFormat(); }
+std::vector<TColor> TScreen::Palette() const { return ScreenSource().Palette(); }
 
 HDC GetDC(int Window) {
     // Only the whole screen has a context of its own; windows draw through their canvases.
     if (Window != 0) return nullptr;
-    TScreenSource& Source = TScreenSource::Instance();
+    TScreenSource& Source = ScreenSource();
     if (!Source.Connected()) return nullptr;
-    return new TScreenContext(OpenContexts().Count > 0 ? OpenContexts().Monitor : Source.PrimaryMonitor());
+    return new TWholeScreenContext(OpenContexts().Count > 0 ? OpenContexts().Monitor : Source.PrimaryMonitor());
 }
 
 int ReleaseDC(int, HDC Context) {
