@@ -3,6 +3,8 @@
 #include "Unit2.h"
 #include "WinApi.h"
 
+namespace platform {
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -85,3 +87,5 @@ void TForm1::N5Click(TObject* Sender) {
     (void)Sender;
     Form2->Show();
 }
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 
+namespace platform {
+
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* AOwner);
@@ -53,3 +55,5 @@ protected:
 };
 
 extern TForm1* Form1;
+
+}  // namespace platform

@@ -15,6 +15,8 @@
 #include "internal/ScreenSource.h"
 #include "internal/Stretch.h"
 
+using namespace platform;
+
 namespace {
 using Clock = std::chrono::steady_clock;
 

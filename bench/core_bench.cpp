@@ -16,6 +16,8 @@
 #include "internal/BmpFile.h"
 #include "internal/Stretch.h"
 
+using namespace platform;
+
 namespace {
 constexpr int Runs = 200;
 

@@ -17,6 +17,8 @@
 #include "Forms.h"
 #include "Unit1.h"
 
+using namespace platform;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

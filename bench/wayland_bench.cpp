@@ -16,6 +16,8 @@
 #include "internal/Stretch.h"
 #include "internal/WlrScreencopy.h"
 
+using namespace platform;
+
 namespace {
 using Clock = std::chrono::steady_clock;
 

@@ -7,6 +7,8 @@
 #include "internal/Signals.h"
 #include "internal/Widgets.h"
 
+namespace platform {
+
 namespace {
 // The program's file name: what its messages on stderr start with.
 String ProgramName(int argc, char** argv) {
@@ -118,3 +120,5 @@ void TApplication::ShowNextError() {
 // connection is lost), static destructors run after Qt's own, and forms torn down then would
 // reach into what is gone. Forms go at the end of Run, or with Qt's application object.
 TApplication* Application = new TApplication();
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 #include "internal/QtConversions.h"
 #include "internal/Stretch.h"
 
+namespace platform {
+
 namespace {
 // A bitmap's canvas draws straight on its image; a bitmap of no size has nothing to draw on.
 struct TBitmapTarget : TCanvasTarget {
@@ -121,3 +123,5 @@ void TBitmap::Draw(TCanvas& Canvas, int X, int Y) {
 }
 
 void TBitmap::SaveToFile(const String& FileName) { WriteFileSafely(FileName, EncodeBmp(*this)); }
+
+}  // namespace platform

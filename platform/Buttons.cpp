@@ -4,6 +4,8 @@
 #include "internal/Dispatch.h"
 #include "internal/Widgets.h"
 
+namespace platform {
+
 TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner) {
     auto* Button = new QPushButton;
     QObject::connect(Button, &QPushButton::clicked, [this] { Clicked(); });
@@ -26,3 +28,5 @@ const TClassInfo& TBitBtn::StaticClassInfo() {
 }
 
 static TClassRegistrar RegisterBitBtn(TBitBtn::StaticClassInfo());
+
+}  // namespace platform

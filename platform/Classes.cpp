@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 // ---- TObject and TComponent ----------------------------------------------------------------
 
 namespace {
@@ -113,3 +115,5 @@ const TClassInfo* TClassRegistry::Find(const String& Name) {
     auto Found = Registry().find(Name);
     return Found == Registry().end() ? nullptr : Found->second;
 }
+
+}  // namespace platform

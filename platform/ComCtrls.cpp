@@ -4,6 +4,8 @@
 #include "StdCtrls.h"
 #include "internal/UpDownWidget.h"
 
+namespace platform {
+
 namespace {
 TUpDownNative* UpDownNative(const TUpDown* Control) { return static_cast<TUpDownNative*>(Control->Native()); }
 }  // namespace
@@ -75,10 +77,12 @@ const TClassInfo& TUpDown::StaticClassInfo() {
             .Int("Max", &TUpDown::SetMax)
             .Int("Position", &TUpDown::SetPosition)
             .Int("Increment", &TUpDown::SetIncrement)
-            .Bool("Wrap", &TUpDown::SetWrap)
-            .Bool("ArrowKeys", &TUpDown::SetArrowKeys)
+            .Boolean("Wrap", &TUpDown::SetWrap)
+            .Boolean("ArrowKeys", &TUpDown::SetArrowKeys)
             .Build();
     return Info;
 }
 
 static TClassRegistrar RegisterUpDown(TUpDown::StaticClassInfo());
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include "internal/ClientSurface.h"
 #include "internal/NativeWidget.h"
 
+namespace platform {
+
 namespace {
 void RealignFormOf(const TControl* Control) {
     if (TForm* Form = Control->ParentForm()) Form->RealignClient();
@@ -186,8 +188,8 @@ const TClassInfo& TControl::StaticClassInfo() {
             .Int("Top", &TControl::SetTop)
             .Int("Width", &TControl::SetWidth)
             .Int("Height", &TControl::SetHeight)
-            .Bool("Visible", &TControl::SetVisible)
-            .Bool("Enabled", &TControl::SetEnabled)
+            .Boolean("Visible", &TControl::SetVisible)
+            .Boolean("Enabled", &TControl::SetEnabled)
             .Str("Caption", &TControl::SetCaption)
             .Property("Color",
                       [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
@@ -211,8 +213,8 @@ const TClassInfo& TControl::StaticClassInfo() {
             .Property("Font.Charset", FontProperty([](TFont& F, const TPropertyValue& V, TDescriptionReader& R) {
                           F.SetCharset(CharsetValue(V, R));
                       }))
-            .Bool("ShowHint", &TControl::SetShowHint)
-            .Bool("ParentShowHint", &TControl::SetParentShowHint)
+            .Boolean("ShowHint", &TControl::SetShowHint)
+            .Boolean("ParentShowHint", &TControl::SetParentShowHint)
             .Str("Hint", &TControl::SetHint)
             .Notify("OnClick", &TControl::SetOnClick)
             .Mouse("OnMouseDown", &TControl::SetOnMouseDown)
@@ -319,3 +321,5 @@ const TClassInfo& TGraphicControl::StaticClassInfo() {
         TClassBuilder<TGraphicControl>("TGraphicControl", &TControl::StaticClassInfo(), true).Build();
     return Info;
 }
+
+}  // namespace platform

@@ -22,6 +22,8 @@
 #include <limits>
 #include <string_view>
 
+namespace platform {
+
 // ---- Handlers -----------------------------------------------------------------------------
 
 const TNotifyEvent* THandlerTable::FindNotify(const String& Name) const {
@@ -319,3 +321,5 @@ const String& TDescriptionReader::IdentValue(const TPropertyValue& Value) const 
     if (Value.Kind != TPropertyValue::Identifier) Fail(Value, BadValue(Value));
     return Value.Str;
 }
+
+}  // namespace platform

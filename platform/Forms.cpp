@@ -11,6 +11,8 @@
 #include "internal/ClientSurface.h"
 #include "internal/Widgets.h"
 
+namespace platform {
+
 namespace {
 // Where a form goes the first time it is shown.
 void PlaceOnScreen(TForm* Form) {
@@ -241,7 +243,7 @@ const TClassInfo& TForm::StaticClassInfo() {
                       [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
                           static_cast<TForm*>(I)->SetPosition(PositionValue(V, R));
                       })
-            .Bool("AutoSize", &TForm::SetAutoSize)
+            .Boolean("AutoSize", &TForm::SetAutoSize)
             .Int("ClientWidth", &TForm::SetClientWidth)
             .Int("ClientHeight", &TForm::SetClientHeight)
             .Int("PixelsPerInch", &TForm::SetPixelsPerInch)
@@ -251,3 +253,5 @@ const TClassInfo& TForm::StaticClassInfo() {
 }
 
 static TClassRegistrar RegisterForm(TForm::StaticClassInfo());
+
+}  // namespace platform

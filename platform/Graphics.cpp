@@ -12,6 +12,8 @@
 #include "internal/QtConversions.h"
 #include "internal/Stretch.h"
 
+namespace platform {
+
 namespace {
 // System colours by their index (the low byte of the cl* value): a classic light scheme.
 constexpr std::array<TColor, 31> SystemColors = {
@@ -224,3 +226,5 @@ TColor TCanvas::Pixel(int X, int Y) {
     if (!Image.rect().contains(At)) return InvalidColor;
     return ColorOfQRgb(Image.pixel(At));
 }
+
+}  // namespace platform

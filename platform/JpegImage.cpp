@@ -3,6 +3,8 @@
 #include "internal/Jpeg.h"
 #include "internal/QtConversions.h"
 
+namespace platform {
+
 TJPEGImage::TJPEGImage() = default;
 TJPEGImage::~TJPEGImage() = default;
 
@@ -26,3 +28,5 @@ TColor TJPEGImage::Pixel(int X, int Y) const {
     if (!FBitmap || X < 0 || Y < 0 || X >= Width() || Y >= Height()) return -1;
     return ColorOfQRgb(FBitmap->Internal().Image.pixel(X, Y));
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include "internal/Dispatch.h"
 
+namespace platform {
+
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
@@ -53,3 +55,5 @@ const TClassInfo& TMainMenu::StaticClassInfo() {
 }
 
 static TClassRegistrar RegisterMainMenu(TMainMenu::StaticClassInfo());
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 #include "internal/ScreenSource.h"
 #include "internal/Stretch.h"
 
+namespace platform {
+
 namespace {
 // Contexts alive now, and the primary monitor the first of them saw: while a context is
 // held, Screen answers with the rectangle that context reads from.
@@ -120,3 +122,5 @@ TScreenCanvas::~TScreenCanvas() {
     SetHandle(nullptr);
     ReleaseDC(0, Context);
 }
+
+}  // namespace platform

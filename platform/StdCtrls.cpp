@@ -5,6 +5,8 @@
 #include "internal/SingleLineInput.h"
 #include "internal/Widgets.h"
 
+namespace platform {
+
 // ---- TLabel --------------------------------------------------------------------------------
 
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {}
@@ -56,8 +58,8 @@ void TLabel::AdjustSize() {
 
 const TClassInfo& TLabel::StaticClassInfo() {
     static const TClassInfo Info = TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo())
-                                       .Bool("Transparent", &TLabel::SetTransparent)
-                                       .Bool("AutoSize", &TLabel::SetAutoSize)
+                                       .Boolean("Transparent", &TLabel::SetTransparent)
+                                       .Boolean("AutoSize", &TLabel::SetAutoSize)
                                        .Build();
     return Info;
 }
@@ -97,3 +99,5 @@ const TClassInfo& TEdit::StaticClassInfo() {
 }
 
 static TClassRegistrar RegisterEdit(TEdit::StaticClassInfo());
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 
 #include "internal/Dispatch.h"
 
+namespace platform {
+
 // Receives the system timer's events on the thread that owns the timer.
 struct TTimerHost : QObject {
     explicit TTimerHost(TTimer& ATimer) : Timer(ATimer) {}
@@ -66,7 +68,7 @@ void TTimer::UpdateTimer() {
 const TClassInfo& TTimer::StaticClassInfo() {
     static const TClassInfo Info = [] {
         TClassInfo Built = TClassBuilder<TTimer>("TTimer", &TComponent::StaticClassInfo())
-                               .Bool("Enabled", &TTimer::SetEnabled)
+                               .Boolean("Enabled", &TTimer::SetEnabled)
                                .Int("Interval", &TTimer::SetInterval)
                                .Notify("OnTimer", &TTimer::SetOnTimer)
                                .Build();
@@ -77,3 +79,5 @@ const TClassInfo& TTimer::StaticClassInfo() {
 }
 
 static TClassRegistrar TimerRegistrar(TTimer::StaticClassInfo());
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <memory>
 #include "Classes.h"
 
+namespace platform {
+
 class TForm;
 
 struct TApplicationHost;   // layer-internal: the Qt application and the error-box queue
@@ -62,3 +64,5 @@ private:
 };
 
 extern TApplication* Application;
+
+}  // namespace platform

@@ -7,6 +7,8 @@
 #include <vector>
 #include "SysUtils.h"
 
+namespace platform {
+
 struct TClassInfo;
 
 class TObject {
@@ -134,7 +136,7 @@ public:
         return *this;
     }
     TClassBuilder& Int(const char* Name, void (C::*Setter)(int));
-    TClassBuilder& Bool(const char* Name, void (C::*Setter)(bool));
+    TClassBuilder& Boolean(const char* Name, void (C::*Setter)(bool));
     TClassBuilder& Str(const char* Name, void (C::*Setter)(const String&));
     TClassBuilder& Notify(const char* Name, void (C::*Setter)(TNotifyEvent));
     TClassBuilder& Mouse(const char* Name, void (C::*Setter)(TMouseEvent));
@@ -214,7 +216,7 @@ TClassBuilder<C>& TClassBuilder<C>::Int(const char* Name, void (C::*Setter)(int)
     });
 }
 template <class C>
-TClassBuilder<C>& TClassBuilder<C>::Bool(const char* Name, void (C::*Setter)(bool)) {
+TClassBuilder<C>& TClassBuilder<C>::Boolean(const char* Name, void (C::*Setter)(bool)) {
     return Property(Name, [Setter](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
         (static_cast<C*>(I)->*Setter)(R.BoolValue(V));
     });
@@ -237,3 +239,5 @@ TClassBuilder<C>& TClassBuilder<C>::Mouse(const char* Name, void (C::*Setter)(TM
         (static_cast<C*>(I)->*Setter)(R.Mouse(V));
     });
 }
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 #include "Classes.h"
 #include "Graphics.h"
 
+namespace platform {
+
 class TWinControl;
 class TForm;
 
@@ -151,3 +153,5 @@ public:
 private:
     TCanvas FCanvas;
 };
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 #include "Application.h"
 #include "Controls.h"
 
+namespace platform {
+
 class TMainMenu;
 
 enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
@@ -93,3 +95,5 @@ public:
 };
 
 extern TScreen* Screen;
+
+}  // namespace platform

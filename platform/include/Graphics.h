@@ -6,6 +6,8 @@
 #include <vector>
 #include "SysUtils.h"
 
+namespace platform {
+
 // 0x00BBGGRR, or a system colour (high bit set) resolved through a fixed table.
 using TColor = int32_t;
 constexpr TColor clBlack = 0x000000;
@@ -203,3 +205,5 @@ public:
 private:
     std::unique_ptr<TGraphic> FGraphic;
 };
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 // The whole-screen drawing context.
 #include "Graphics.h"
 
+namespace platform {
+
 // Window 0: a context over the whole screen whose origin is the primary display's top-left.
 // Returns nullptr where no screen can be had (for instance without an X server).
 HDC GetDC(int Window);
@@ -16,3 +18,5 @@ public:
     TScreenCanvas(const TScreenCanvas&) = delete;
     TScreenCanvas& operator=(const TScreenCanvas&) = delete;
 };
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 
 #include "BitmapImpl.h"
 
+namespace platform {
+
 namespace {
 constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_BITFIELDS = 3;
@@ -96,3 +98,5 @@ std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap) {
     }
     return Bytes;
 }
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 #include <vector>
 #include "Graphics.h"
 
+namespace platform {
+
 // File header (14 bytes) + BITMAPINFOHEADER (40 bytes), then the masks of a bit-field format
 // (15 and 16 bits) or the 256-entry colour table (8 bits), then rows bottom-up padded to 4 bytes.
 // Resolution fields are 0 (no resolution given); biClrUsed is 256 for 8 bits, else 0.
@@ -15,3 +17,4 @@ uint32_t BmpPixelOffset(TPixelFormat Format);
 // The whole file.
 std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap);
 
+}  // namespace platform

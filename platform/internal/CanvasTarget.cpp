@@ -1,5 +1,7 @@
 #include "CanvasTarget.h"
 
+namespace platform {
+
 QImage& TargetImage(const TCanvas& Canvas) {
     QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
     if (!Image || Image->isNull()) throw NoCanvasDrawing();
@@ -11,3 +13,5 @@ void ReportChange(TCanvasTarget& Target, const QImage& Image, const QRect& Canva
     if (!Target.Clip().isNull()) Area &= Target.Clip();
     if (!Area.isEmpty()) Target.Changed(Area);
 }
+
+}  // namespace platform

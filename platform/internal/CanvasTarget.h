@@ -4,6 +4,8 @@
 #include <QRect>
 #include "Graphics.h"
 
+namespace platform {
+
 struct TCanvasTarget {
     virtual ~TCanvasTarget() = default;
     // The image drawn on; nullptr while there is nothing to draw on.
@@ -27,3 +29,5 @@ struct TDrawingContext {
     // clipped to DestClip (null: all of Dest). Throws NoCanvasDrawing() when it cannot read.
     virtual void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) = 0;
 };
+
+}  // namespace platform

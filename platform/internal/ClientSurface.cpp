@@ -7,6 +7,8 @@
 #include "Forms.h"
 #include "Widgets.h"
 
+namespace platform {
+
 namespace {
 // Clip() reads a null rectangle as "the whole image"; this one is empty but not null.
 const QRect NothingVisible(0, 0, 0, 1);
@@ -168,3 +170,5 @@ QRect TControlCanvasTarget::Clip() const {
 void TControlCanvasTarget::Changed(const QRect& Area) {
     if (TClientSurface* Surface = SurfaceOf(Control)) Surface->Flush(Area);
 }
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 #include "CanvasTarget.h"
 #include "MouseRouter.h"
 
+namespace platform {
+
 class TClientSurface : public QWidget {
 public:
     TClientSurface(TForm* Form, QWidget* Parent);
@@ -64,3 +66,5 @@ struct TControlCanvasTarget : TCanvasTarget {
     void Changed(const QRect& Area) override;
     TControl* Control;
 };
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 
 #include "SysUtils.h"
 
+namespace platform {
+
 namespace {
 // libjpeg reports failures by calling error_exit, which must not return: it jumps back to the
 // decoding step that is running, which then throws as C++ code again.
@@ -92,3 +94,5 @@ QImage DecodeJpeg(std::span<const unsigned char> Data) {
     if (!ReadRows(D, Image.bits(), Image.bytesPerLine())) D.Fail();
     return Image;
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include "ClientSurface.h"
 #include "Dispatch.h"
 
+namespace platform {
+
 namespace {
 QPoint LocalPoint(const TControl* Control, QPoint At) { return At - SurfaceRect(Control).topLeft(); }
 }  // namespace
@@ -67,3 +69,5 @@ void TMouseRouter::Forget(const TControl* Control) {
     if (FClicked == Control) FClicked = nullptr;
     if (FHover == Control) FHover = nullptr;
 }
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 #include <QRect>
 #include "Controls.h"
 
+namespace platform {
+
 // Fed with the client surface's mouse events (surface coordinates); calls the controls'
 // MouseDown, MouseUp, Click, MouseMove and CMMouseLeave through the dispatch point.
 class TMouseRouter {
@@ -31,3 +33,5 @@ private:
     TControl* FClicked = nullptr;
     TControl* FHover = nullptr;
 };
+
+}  // namespace platform

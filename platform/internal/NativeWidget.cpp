@@ -9,6 +9,8 @@
 #include "QtConversions.h"
 #include "Widgets.h"
 
+namespace platform {
+
 namespace {
 // Qt 6.4 blits monochrome glyphs into 5-6-5 pixels with rows half a scan line apart (each
 // second row lands far to the right), and the layer's fonts have no antialiasing. Drawn into
@@ -78,3 +80,5 @@ void TNativeWidget::KeepTextReadable() {
 void TNativeWidget::OrderTabs(const std::vector<TNativeWidget*>& Chain) {
     for (size_t I = 1; I < Chain.size(); ++I) QWidget::setTabOrder(Chain[I - 1]->Widget, Chain[I]->Widget);
 }
+
+}  // namespace platform

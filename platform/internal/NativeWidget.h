@@ -5,6 +5,8 @@
 #include <vector>
 #include "Controls.h"
 
+namespace platform {
+
 // Qt may delete the widget first, with a parent widget; the pointer then reads null, every call
 // does nothing and nothing is deleted twice.
 struct TNativeWidget {
@@ -41,3 +43,5 @@ template <class W>
 W* WidgetOf(const TWinControl* Control) {
     return Control->Native() ? qobject_cast<W*>(Control->Native()->Widget.data()) : nullptr;
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include <QSize>
 #include "PixelBuffer.h"
 
+namespace platform {
+
 // The size of a Mode-sized buffer once Transform (a wl_output transform, 0-7) is undone.
 QSize TransformedSize(QSize Mode, int Transform);
 
@@ -12,3 +14,5 @@ QSize TransformedSize(QSize Mode, int Transform);
 // Transform; YInvert: Source's rows come bottom-up; SwapRedBlue: Source holds R, G, B, x bytes.
 void UndoOutputTransform(const TPixelBuffer& Source, int Transform, bool YInvert, bool SwapRedBlue,
                          TPixelBuffer& Dest);
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <cstdint>
 
+namespace platform {
+
 // Rows top-down, BytesPerLine apart; BytesPerPixel 1 to 4.
 struct TPixelBuffer {
     uint8_t* Bits;
@@ -15,3 +17,5 @@ struct TPixelBuffer {
 // not detached.
 TPixelBuffer PixelsOf(QImage& Image);
 TPixelBuffer PixelsOf(const QImage& Image);
+
+}  // namespace platform

@@ -1,5 +1,7 @@
 #include "QtConversions.h"
 
+namespace platform {
+
 QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
 
 String FromQString(const QString& Text) {
@@ -22,3 +24,5 @@ QList<QRgb> ColorTableOf(const std::vector<TColor>& Palette) {
     for (const TColor C : Palette) Table.push_back(QRgbOf(C));
     return Table;
 }
+
+}  // namespace platform

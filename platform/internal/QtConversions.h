@@ -6,6 +6,8 @@
 #include <vector>
 #include "Graphics.h"
 
+namespace platform {
+
 // UTF-8 both ways, every byte kept.
 QString ToQString(const String& Text);
 String FromQString(const QString& Text);
@@ -17,3 +19,5 @@ QColor QColorOf(TColor Color);
 TColor ColorOfQRgb(QRgb Rgb);
 // A palette as the colour table of an 8-bit image.
 QList<QRgb> ColorTableOf(const std::vector<TColor>& Palette);
+
+}  // namespace platform

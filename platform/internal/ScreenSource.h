@@ -6,6 +6,8 @@
 #include "Graphics.h"
 #include "PixelBuffer.h"
 
+namespace platform {
+
 class TScreenSource {
 public:
     virtual ~TScreenSource() = default;
@@ -30,3 +32,5 @@ public:
 // The process's one source, made on first use and never destroyed (a back end may be reached
 // from Qt's post routines, even from another static's destructor at exit).
 TScreenSource& ScreenSource();
+
+}  // namespace platform

@@ -10,6 +10,8 @@
 #include "Dispatch.h"
 #include "Forms.h"
 
+namespace platform {
+
 namespace {
 // The write end of a pipe the event loop watches: all a signal handler may safely touch.
 int SignalPipe[2] = {-1, -1};
@@ -46,3 +48,5 @@ void HandleTerminationSignals() {
     sigemptyset(&Action.sa_mask);
     for (int Signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(Signal, &Action, nullptr);
 }
+
+}  // namespace platform

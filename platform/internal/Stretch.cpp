@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+namespace platform {
+
 namespace {
 // The destination pixels a stretch may write: DestRect within the buffer and the clip.
 struct TSpan {
@@ -133,3 +135,5 @@ void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest,
     TPixelBuffer DestBuffer = PixelsOf(Dest);
     StretchNearest(PixelsOf(*From), SourceRect, DestBuffer, DestRect, DestClip);
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include "Graphics.h"
 #include "PixelBuffer.h"
 
+namespace platform {
+
 // Nearest-neighbour stretch between pixel buffers of the same bytes per pixel (1 to 4), or
 // from 4 bytes a pixel into 3, dropping the fourth byte (the screen's B, G, R, unused into a
 // 24-bit bitmap in one pass). Both rectangles are normalised first. Source pixels outside the
@@ -14,3 +16,5 @@ void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelB
 // The same over two images; Source is converted to Dest's format first when they differ.
 void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest, const TRect& DestRect,
                     const QRect& DestClip);
+
+}  // namespace platform

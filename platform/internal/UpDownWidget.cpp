@@ -7,6 +7,8 @@
 #include "Dispatch.h"
 #include "StdCtrls.h"
 
+namespace platform {
+
 namespace {
 // Two arrow buttons stacked in the control's rectangle; holding one repeats. Also watches the
 // associated edit for the Up and Down keys.
@@ -73,3 +75,5 @@ bool TUpDownNative::HasBuddy() const {
     const auto* UpDown = static_cast<const TUpDownWidget*>(Widget.data());
     return UpDown && UpDown->Buddy;
 }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 // of its associated edit.
 #include "NativeWidget.h"
 
+namespace platform {
+
 class TEdit;
 class TUpDown;
 
@@ -15,3 +17,5 @@ struct TUpDownNative : TNativeWidget {
     // An edit is associated and its widget still exists.
     bool HasBuddy() const;
 };
+
+}  // namespace platform

@@ -22,6 +22,8 @@
 #include "Dispatch.h"
 #include "MenuKeys.h"
 
+namespace platform {
+
 QWidget* ContainerOf(const TWinControl* Parent) {
     if (!Parent) return nullptr;
     if (auto* Form = dynamic_cast<const TForm*>(Parent)) return Form->Window() ? Form->Window()->Surface : nullptr;
@@ -239,3 +241,5 @@ void ShowErrorBox(const String& Title, const String& Text) {
     Box.setWindowModality(Qt::ApplicationModal);
     Box.exec();
 }
+
+}  // namespace platform

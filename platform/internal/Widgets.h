@@ -11,6 +11,9 @@
 class QApplication;
 class QCoreApplication;
 class QMenuBar;
+
+namespace platform {
+
 class TClientSurface;
 class TFrameWidget;
 class TMainMenu;
@@ -62,3 +65,5 @@ struct TApplicationHost {
 void RequireUsableDisplay(int argc, char** argv, const String& ProgramName);
 // The modal error box; returns when it is dismissed.
 void ShowErrorBox(const String& Title, const String& Text);
+
+}  // namespace platform

@@ -16,6 +16,8 @@
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
+namespace platform {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -437,3 +439,5 @@ TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
     const int64_t Offset = int64_t(Area.y()) * Whole.BytesPerLine + int64_t(Area.x()) * 4;
     return {Whole.Bits + Offset, Whole.BytesPerLine, Area.width(), Area.height(), 4};
 }
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 #include "ScreenSource.h"
 #include "WaylandOutput.h"
 
+namespace platform {
+
 class TWlrScreencopy : public TScreenSource {
 public:
     // How long one exchange with the compositor may take before it counts as gone.
@@ -56,3 +58,5 @@ private:
     std::string FLastError;
     std::unique_ptr<TState> FState;
 };
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+namespace platform {
+
 namespace {
 template <typename T>
 struct TFreeDeleter {
@@ -320,3 +322,5 @@ TPixelBuffer TX11ScreenSource::Read(const QRect& Area) {
     if (!State->ReadPlain(Area, Out)) throw NoCanvasDrawing();
     return Out;
 }
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 #include <memory>
 #include "ScreenSource.h"
 
+namespace platform {
+
 class TX11ScreenSource : public TScreenSource {
 public:
     // Follows Qt's connection, and lets go of its shared memory when the application object
@@ -35,3 +37,5 @@ private:
     static TX11ScreenSource* FForgottenAtExit;
     std::unique_ptr<TState> FState;
 };
+
+}  // namespace platform

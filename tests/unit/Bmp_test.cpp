@@ -20,6 +20,8 @@
 #include "Graphics.h"
 #include "internal/BmpFile.h"
 
+using namespace platform;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -22,6 +22,8 @@
 #include "DemoForm.h"
 #include "internal/Widgets.h"
 
+using namespace platform;
+
 namespace {
 
 class DemoForm : public ::testing::Test {

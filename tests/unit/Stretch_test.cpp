@@ -9,6 +9,8 @@
 
 #include "internal/Stretch.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr uint8_t Untouched = 0xEE;

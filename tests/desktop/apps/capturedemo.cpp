@@ -12,6 +12,8 @@
 #include "Forms.h"
 #include "WinApi.h"
 
+using namespace platform;
+
 namespace {
 void Capture(TBitmap& Bitmap, const std::string& FileName) {
     {
