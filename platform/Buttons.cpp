@@ -2,7 +2,8 @@
 
 #include <QPushButton>
 #include "internal/Dispatch.h"
-#include "internal/Widgets.h"
+#include "internal/NativeWidget.h"
+#include "internal/QtConversions.h"
 
 namespace platform {
 

@@ -3,7 +3,8 @@
 #include <QLineEdit>
 #include "internal/Dispatch.h"
 #include "internal/SingleLineInput.h"
-#include "internal/Widgets.h"
+#include "internal/NativeWidget.h"
+#include "internal/QtConversions.h"
 
 namespace platform {
 
