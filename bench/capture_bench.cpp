@@ -3,12 +3,10 @@
 // Usage: capture_bench [RUNS]
 #include <QApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <vector>
 
+#include "Figures.h"
 #include "Forms.h"
 #include "WinApi.h"
 #include "internal/BitmapImpl.h"
@@ -18,27 +16,7 @@
 using namespace platform;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-struct TFigures {
-    double Median, Min, Max;
-};
-
-TFigures Measure(int Runs, const std::function<void()>& Step) {
-    for (int I = 0; I < 10; ++I) Step();   // the shared memory segment and caches settle
-    std::vector<double> Times;
-    for (int I = 0; I < Runs; ++I) {
-        const auto Start = Clock::now();
-        Step();
-        Times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - Start).count());
-    }
-    std::sort(Times.begin(), Times.end());
-    return {Times[Times.size() / 2], Times.front(), Times.back()};
-}
-
-void Print(const char* What, const TFigures& F) {
-    std::printf("%-34s median %.3f ms, min %.3f ms, max %.3f ms\n", What, F.Median, F.Min, F.Max);
-}
+void Print(const char* What, const TFigures& F) { ::Print(34, What, F); }
 
 void Capture(TBitmap& Bitmap) {
     TScreenCanvas ScreenCanvas;
