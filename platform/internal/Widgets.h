@@ -1,5 +1,5 @@
 #pragma once
-// Layer-internal: the Qt widgets behind forms, windowed controls and the application object.
+// Layer-internal: the Qt widgets behind forms and the application object.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
