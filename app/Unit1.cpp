@@ -3,24 +3,11 @@
 #include "Unit2.h"
 #include "WinApi.h"
 
+namespace platform {
+
 TForm1* Form1 = nullptr;
 
 namespace {
-
-// The whole-screen context, released when the shot leaves its scope, also by a failure.
-class TScreenContext {
-public:
-    TScreenContext() : FHandle(GetDC(0)) {}
-    ~TScreenContext() {
-        if (FHandle) ReleaseDC(0, FHandle);
-    }
-    TScreenContext(const TScreenContext&) = delete;
-    TScreenContext& operator=(const TScreenContext&) = delete;
-    HDC Handle() const { return FHandle; }
-
-private:
-    HDC FHandle;
-};
 
 const TClassRegistrar Form1Registrar(TForm1::StaticClassInfo());
 
@@ -65,18 +52,20 @@ void TForm1::BindFields() {
 void TForm1::BitBtn1Click(TObject* Sender) {
     (void)Sender;
     {
-        // Declared in this order so the canvas goes before the context is released.
-        TScreenContext ScreenContext;
-        TCanvas ScreenCanvas;
-        ScreenCanvas.SetHandle(ScreenContext.Handle());
+        // The whole-screen context in a temporary canvas, both let go when the scope ends, also
+        // by a failure.
+        TScreenCanvas ScreenCanvas;
         const TRect Source = Rect(0, 0, Screen->Width(), Screen->Height());
         const TRect Dest = Rect(0, 0, Image1->Width(), Image1->Height());
         Image1->Canvas()->CopyRect(Dest, ScreenCanvas, Source);
     }
     Label3->SetCaption(IntToStr(AddWrapping(StrToInt(Label3->Caption()), StrToInt("1"))));
+    Image1->Picture()->SaveToFile(ShotFileName());
+}
+
+String TForm1::ShotFileName() const {
     const int32_t Number = AddWrapping(StrToInt(Edit1->Text()), StrToInt(Label3->Caption()));
-    const String FileName = IntToStr(Number) + Edit2->Text();
-    Image1->Picture()->SaveToFile(FileName);
+    return IntToStr(Number) + Edit2->Text();
 }
 
 void TForm1::N2Click(TObject* Sender) {
@@ -98,3 +87,5 @@ void TForm1::N5Click(TObject* Sender) {
     (void)Sender;
     Form2->Show();
 }
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 
+namespace platform {
+
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* AOwner);
@@ -33,6 +35,9 @@ public:
 
     // The shot: screen into Image1, counter up, file written.
     void BitBtn1Click(TObject* Sender);
+    // The file the shot writes for the count Label3 shows: the name field's number plus the
+    // count, then the format field's text.
+    String ShotFileName() const;
     // Start and stop the multi-shot.
     void N2Click(TObject* Sender);
     void N3Click(TObject* Sender);
@@ -50,3 +55,5 @@ protected:
 };
 
 extern TForm1* Form1;
+
+}  // namespace platform

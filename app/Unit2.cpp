@@ -2,6 +2,8 @@
 
 #include "Unit1.h"
 
+namespace platform {
+
 TForm2* Form2 = nullptr;
 
 namespace {
@@ -45,3 +47,5 @@ int TForm2::SeriesInterval() const {
     if (!TryStrToInt(Edit1->Text(), Seconds) || Seconds < 1 || Seconds > MaxSeconds) return StandardInterval;
     return Seconds * 1000;
 }
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 
+namespace platform {
+
 class TForm2 : public TForm {
 public:
     explicit TForm2(TComponent* AOwner);
@@ -31,3 +33,5 @@ private:
 };
 
 extern TForm2* Form2;
+
+}  // namespace platform

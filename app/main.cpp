@@ -4,6 +4,7 @@
 #include "Unit2.h"
 
 int main(int argc, char** argv) {
+    using namespace platform;
     Application->Initialize(argc, argv);
     Application->SetTitle("Скриншот");
     Application->CreateForm(Form1);

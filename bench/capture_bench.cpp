@@ -3,55 +3,32 @@
 // Usage: capture_bench [RUNS]
 #include <QApplication>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <vector>
 
+#include "Figures.h"
 #include "Forms.h"
 #include "WinApi.h"
 #include "internal/BitmapImpl.h"
 #include "internal/ScreenSource.h"
+#include "internal/Stretch.h"
+
+using namespace platform;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-struct TFigures {
-    double Median, Min, Max;
-};
-
-TFigures Measure(int Runs, const std::function<void()>& Step) {
-    for (int I = 0; I < 10; ++I) Step();   // the shared memory segment and caches settle
-    std::vector<double> Times;
-    for (int I = 0; I < Runs; ++I) {
-        const auto Start = Clock::now();
-        Step();
-        Times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - Start).count());
-    }
-    std::sort(Times.begin(), Times.end());
-    return {Times[Times.size() / 2], Times.front(), Times.back()};
-}
-
-void Print(const char* What, const TFigures& F) {
-    std::printf("%-34s median %.3f ms, min %.3f ms, max %.3f ms\n", What, F.Median, F.Min, F.Max);
-}
+void Print(const char* What, const TFigures& F) { ::Print(34, What, F); }
 
 void Capture(TBitmap& Bitmap) {
-    HDC Context = GetDC(0);
-    TCanvas ScreenCanvas;
-    ScreenCanvas.SetHandle(Context);
+    TScreenCanvas ScreenCanvas;
     Bitmap.Canvas()->CopyRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()), ScreenCanvas,
                               Rect(0, 0, Screen->Width(), Screen->Height()));
-    ScreenCanvas.SetHandle(nullptr);
-    ReleaseDC(0, Context);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication App(argc, argv);
     const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    if (!TScreenSource::Instance().Connected()) {
+    if (!ScreenSource().Connected()) {
         std::fprintf(stderr, "capture_bench needs an X display\n");
         return 1;
     }
@@ -63,17 +40,16 @@ int main(int argc, char** argv) {
 
     Print("whole capture (GetDC..ReleaseDC):", Measure(Runs, [&] { Capture(Bitmap); }));
     Print("  GetDC + ReleaseDC:", Measure(Runs, [] { ReleaseDC(0, GetDC(0)); }));
-    const QRect Monitor = TScreenSource::Instance().PrimaryMonitor();
+    const QRect Monitor = ScreenSource().PrimaryMonitor();
     TPixelBuffer Pixels{};
-    Print("  screen read:", Measure(Runs, [&] { Pixels = TScreenSource::Instance().Read(Monitor); }));
-    if (TScreenSource::Instance().ImageFormat() == QImage::Format_RGB32 && Bitmap.PixelFormat() == pf24bit) {
-        QImage& Image = Bitmap.Internal().Image;
-        TPixelBuffer To{Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), 3};
+    Print("  screen read:", Measure(Runs, [&] { Pixels = ScreenSource().Read(Monitor); }));
+    if (ScreenSource().ImageFormat() == QImage::Format_RGB32 && Bitmap.PixelFormat() == pf24bit) {
+        TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
         Print("  stretch 32 to 24 bits:", Measure(Runs, [&] {
                   StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
               }));
         Print("  screen read + stretch:", Measure(Runs, [&] {
-                  Pixels = TScreenSource::Instance().Read(Monitor);
+                  Pixels = ScreenSource().Read(Monitor);
                   StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
               }));
     }

@@ -13,7 +13,10 @@
 
 #include "Graphics.h"
 #include "internal/BitmapImpl.h"
-#include "internal/CanvasTarget.h"
+#include "internal/BmpFile.h"
+#include "internal/Stretch.h"
+
+using namespace platform;
 
 namespace {
 constexpr int Runs = 200;

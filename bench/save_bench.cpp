@@ -18,6 +18,8 @@
 
 #include "internal/FileSave.h"
 
+using namespace platform;
+
 namespace {
 constexpr size_t ShotBytes = 1200 * 900 * 3 + 54;
 constexpr int Runs = 100;

@@ -17,6 +17,8 @@
 #include "Forms.h"
 #include "Unit1.h"
 
+using namespace platform;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -32,10 +34,7 @@ long PeakMemoryKiB() {
 }
 
 // The file the shot just wrote goes, so 10,000 shots do not fill the disk.
-void RemoveLastShot() {
-    const int32_t Number = AddWrapping(StrToInt(Form1->Edit1->Text()), StrToInt(Form1->Label3->Caption()));
-    std::filesystem::remove(IntToStr(Number) + Form1->Edit2->Text());
-}
+void RemoveLastShot() { std::filesystem::remove(Form1->ShotFileName()); }
 
 double ThreadCpuMilliseconds() {
     timespec Time{};

@@ -2,48 +2,34 @@
 // the whole shot around it (capture, nearest-neighbour stretch into the 1200x900 24-bit bitmap,
 // BMP file written). Needs a wlroots compositor (scripts/bench.sh starts a headless sway).
 // Usage: wayland_bench [RUNS]
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <thread>
-#include <vector>
 
+#include "Figures.h"
 #include "Graphics.h"
 #include "internal/BitmapImpl.h"
+#include "internal/Stretch.h"
 #include "internal/WlrScreencopy.h"
 
+using namespace platform;
+
 namespace {
-using Clock = std::chrono::steady_clock;
-
-struct TFigures {
-    double Median, Min, Max;
-};
-
 // The compositor copies at its next frame. Back to back, each capture comes right after the
 // frame the last one made and waits for the next (1/60 s on the headless sway). Shots come
 // seconds apart, when the compositor has long been idle and draws a frame at once: Spaced
 // waits 20 to 40 ms, untimed, before each run, like that. A desktop that is busy drawing
 // (a video playing) would wait up to one frame, as back to back does.
-TFigures Measure(int Runs, const std::function<void()>& Step, bool Spaced = false) {
-    for (int I = 0; I < 10; ++I) Step();   // the shared buffer and caches settle
-    std::vector<double> Times;
+TFigures Measure(int Runs, const std::function<void()>& Step, bool Spaced) {
     std::minstd_rand Random(12);
-    for (int I = 0; I < Runs; ++I) {
-        if (Spaced) std::this_thread::sleep_for(std::chrono::microseconds(20000 + Random() % 20000));
-        const auto Start = Clock::now();
-        Step();
-        Times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - Start).count());
-    }
-    std::sort(Times.begin(), Times.end());
-    return {Times[Times.size() / 2], Times.front(), Times.back()};
+    const auto Pause = [&Random] { std::this_thread::sleep_for(std::chrono::microseconds(20000 + Random() % 20000)); };
+    return ::Measure(Runs, Step, Spaced ? std::function<void()>(Pause) : nullptr);
 }
 
-void Print(const char* What, const TFigures& F) {
-    std::printf("%-60s median %.3f ms, min %.3f ms, max %.3f ms\n", What, F.Median, F.Min, F.Max);
-}
+void Print(const char* What, const TFigures& F) { ::Print(60, What, F); }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,8 +43,7 @@ int main(int argc, char** argv) {
     TBitmap Bitmap;
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(1200, 900);
-    QImage& Image = Bitmap.Internal().Image;
-    TPixelBuffer To{Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), 3};
+    TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
     const TRect Whole = Rect(0, 0, Monitor.width(), Monitor.height());
     std::printf("screencopy of %s, %dx%d into 1200x900, %d runs\n", Screen.PrimaryName().c_str(), Monitor.width(),
                 Monitor.height(), Runs);

@@ -1,5 +1,5 @@
 # Client code for Wayland protocols, generated from their XML by wayland-scanner at build time.
-# wayland_client_protocol(TARGET XML) adds NAME-client-protocol.h (in the target's include path)
+# wayland_client_protocol(TARGET XML) adds NAME-client-protocol.h (in the target's own include path)
 # and NAME-protocol.c to TARGET, NAME being the XML's file name without .xml.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
@@ -24,5 +24,5 @@ function(wayland_client_protocol target xml)
     COMMAND ${WAYLAND_SCANNER} private-code ${xml} ${code}
     DEPENDS ${xml} VERBATIM)
   target_sources(${target} PRIVATE ${header} ${code})
-  target_include_directories(${target} PUBLIC ${WAYLAND_GENERATED_DIR})
+  target_include_directories(${target} PRIVATE ${WAYLAND_GENERATED_DIR})
 endfunction()

@@ -1,6 +1,8 @@
 // The flat button.
 #include "ButtonComps.h"
 
+namespace platform {
+
 namespace {
 
 constexpr TColor DefaultFaceColor = 10840372;    // RGB(52, 105, 165)
@@ -148,3 +150,5 @@ const TClassInfo& TAOLButton::StaticClassInfo() {
 }
 
 static TClassRegistrar AOLButtonRegistrar(TAOLButton::StaticClassInfo());
+
+}  // namespace platform

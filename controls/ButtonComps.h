@@ -2,6 +2,8 @@
 // The flat push button: a windowless control that draws its own raised and pressed looks.
 #include "Controls.h"
 
+namespace platform {
+
 class TAOLButton : public TGraphicControl {
 public:
     explicit TAOLButton(TComponent* AOwner);
@@ -52,3 +54,5 @@ private:
     bool FEnabled = false;
     TNotifyEvent FOnClick;
 };
+
+}  // namespace platform

@@ -6,6 +6,10 @@
 #include "internal/BmpFile.h"
 #include "internal/CanvasTarget.h"
 #include "internal/FileSave.h"
+#include "internal/QtConversions.h"
+#include "internal/Stretch.h"
+
+namespace platform {
 
 namespace {
 // A bitmap's canvas draws straight on its image; a bitmap of no size has nothing to draw on.
@@ -20,21 +24,14 @@ std::vector<TColor> DefaultPalette() {
     std::vector<TColor> Entries(256);
     for (int I = 0; I < 256; ++I) {
         const int R = ((I >> 5) & 7) * 255 / 7, G = ((I >> 2) & 7) * 255 / 7, B = (I & 3) * 255 / 3;
-        Entries[size_t(I)] = TColor(R | (G << 8) | (B << 16));
+        Entries[size_t(I)] = RGB(R, G, B);
     }
     return Entries;
 }
 
-QList<QRgb> ColorTable(const std::vector<TColor>& Palette) {
-    QList<QRgb> Table;
-    Table.reserve(qsizetype(Palette.size()));
-    for (TColor C : Palette) Table.push_back(qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF));
-    return Table;
-}
-
 QImage NewImage(int Width, int Height, const TBitmap::Impl& Bitmap) {
     QImage Image(Width, Height, ImageFormatFor(Bitmap.Format));
-    if (Bitmap.Format == pf8bit) Image.setColorTable(ColorTable(Bitmap.Palette));
+    if (Bitmap.Format == pf8bit) Image.setColorTable(ColorTableOf(Bitmap.Palette));
     Image.fill(0);
     return Image;
 }
@@ -84,7 +81,7 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
     FImpl->Format = Value;
     if (FImpl->Image.isNull()) return;
     FImpl->Image = Value == pf8bit
-                       ? FImpl->Image.convertToFormat(QImage::Format_Indexed8, ColorTable(FImpl->Palette))
+                       ? FImpl->Image.convertToFormat(QImage::Format_Indexed8, ColorTableOf(FImpl->Palette))
                        : FImpl->Image.convertToFormat(ImageFormatFor(Value));
 }
 
@@ -93,7 +90,7 @@ void TBitmap::SetPalette(const std::vector<TColor>& Entries) {
     std::vector<TColor> Palette(256, clBlack);
     for (size_t I = 0; I < std::min<size_t>(Entries.size(), 256); ++I) Palette[I] = ColorToRGB(Entries[I]);
     FImpl->Palette = std::move(Palette);
-    if (FImpl->Format == pf8bit && !FImpl->Image.isNull()) FImpl->Image.setColorTable(ColorTable(FImpl->Palette));
+    if (FImpl->Format == pf8bit && !FImpl->Image.isNull()) FImpl->Image.setColorTable(ColorTableOf(FImpl->Palette));
 }
 
 const std::vector<TColor>& TBitmap::Palette() const { return FImpl->Palette; }
@@ -109,23 +106,22 @@ TCanvas* TBitmap::Canvas() { return &FImpl->Canvas; }
 
 void TBitmap::Draw(TCanvas& Canvas, int X, int Y) {
     if (FImpl->Image.isNull()) return;
-    QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
-    if (!Image || Image->isNull()) throw NoCanvasDrawing();
-    const QPoint Origin = Canvas.Target()->Origin();
-    const QRect Clip = Canvas.Target()->Clip();
-    const QPoint At = QPoint(X, Y) + Origin;
-    if (Image->format() == QImage::Format_Indexed8) {
+    QImage& Image = TargetImage(Canvas);
+    TCanvasTarget& Target = *Canvas.Target();
+    const QRect Clip = Target.Clip();
+    const QPoint At = QPoint(X, Y) + Target.Origin();
+    if (Image.format() == QImage::Format_Indexed8) {
         const TRect Whole = Rect(0, 0, Width(), Height());
-        StretchNearest(FImpl->Image, Whole, *Image, Rect(At.x(), At.y(), At.x() + Width(), At.y() + Height()), Clip);
+        StretchNearest(FImpl->Image, Whole, Image, Rect(At.x(), At.y(), At.x() + Width(), At.y() + Height()), Clip);
     } else {
-        QPainter Painter(Image);
+        QPainter Painter(&Image);
         if (!Clip.isNull()) Painter.setClipRect(Clip);
         Painter.setCompositionMode(QPainter::CompositionMode_Source);
         Painter.drawImage(At, FImpl->Image);
     }
-    QRect Area = QRect(At, FImpl->Image.size()) & Image->rect();
-    if (!Clip.isNull()) Area &= Clip;
-    if (!Area.isEmpty()) Canvas.Target()->Changed(Area);
+    ReportChange(Target, Image, QRect(QPoint(X, Y), FImpl->Image.size()));
 }
 
 void TBitmap::SaveToFile(const String& FileName) { WriteFileSafely(FileName, EncodeBmp(*this)); }
+
+}  // namespace platform

@@ -1,7 +1,11 @@
 #include "Buttons.h"
 
 #include <QPushButton>
-#include "internal/Widgets.h"
+#include "internal/Dispatch.h"
+#include "internal/NativeWidget.h"
+#include "internal/QtConversions.h"
+
+namespace platform {
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner) {
     auto* Button = new QPushButton;
@@ -16,7 +20,7 @@ void TBitBtn::SetCaption(const String& Value) {
 }
 
 void TBitBtn::Clicked() {
-    Application->Dispatch([this] { Click(); });
+    Dispatch([this] { Click(); });
 }
 
 const TClassInfo& TBitBtn::StaticClassInfo() {
@@ -25,3 +29,5 @@ const TClassInfo& TBitBtn::StaticClassInfo() {
 }
 
 static TClassRegistrar RegisterBitBtn(TBitBtn::StaticClassInfo());
+
+}  // namespace platform

@@ -1,75 +1,26 @@
 #include "ComCtrls.h"
 
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QToolButton>
+#include <algorithm>
 #include "StdCtrls.h"
-#include "internal/Widgets.h"
+#include "internal/UpDownWidget.h"
+
+namespace platform {
 
 namespace {
-// Two arrow buttons stacked in the control's rectangle; holding one repeats. Also watches the
-// associated edit for the Up and Down keys.
-class TUpDownWidget : public QWidget {
-public:
-    explicit TUpDownWidget(TUpDown* Owner) : FOwner(Owner), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
-        Setup(FUp, Qt::UpArrow, +1);
-        Setup(FDown, Qt::DownArrow, -1);
-    }
-
-    // The associated edit's widget, while it exists.
-    QPointer<QLineEdit> Buddy;
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const int Half = height() / 2;
-        FUp->setGeometry(0, 0, width(), Half);
-        FDown->setGeometry(0, Half, width(), height() - Half);
-    }
-
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Watched != Buddy.data() || Event->type() != QEvent::KeyPress || !FOwner->ArrowKeys()) return false;
-        const int Key = static_cast<QKeyEvent*>(Event)->key();
-        if (Key != Qt::Key_Up && Key != Qt::Key_Down) return false;
-        StepBy(Key == Qt::Key_Up ? +1 : -1);
-        return true;
-    }
-
-private:
-    void Setup(QToolButton* Button, Qt::ArrowType Arrow, int Direction) {
-        Button->setArrowType(Arrow);
-        Button->setAutoRepeat(true);
-        Button->setFocusPolicy(Qt::NoFocus);
-        QObject::connect(Button, &QToolButton::clicked, [this, Direction] { StepBy(Direction); });
-    }
-    void StepBy(int Direction) {
-        TUpDown* Owner = FOwner;
-        Application->Dispatch([Owner, Direction] { Owner->Step(Direction); });
-    }
-
-    TUpDown* FOwner;
-    QToolButton* FUp;
-    QToolButton* FDown;
-};
-
-TUpDownWidget* UpDownWidget(const TUpDown* Control) { return static_cast<TUpDownWidget*>(WidgetOf<QWidget>(Control)); }
+TUpDownNative* UpDownNative(const TUpDown* Control) { return static_cast<TUpDownNative*>(Control->Native()); }
 }  // namespace
 
 TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner) {
-    SetNative(std::make_unique<TNativeWidget>(new TUpDownWidget(this)));
+    SetNative(std::make_unique<TUpDownNative>(this));
     SetBounds(0, 0, 17, 25);
 }
 
-TUpDown::~TUpDown() {
-    TUpDownWidget* Widget = UpDownWidget(this);
-    if (Widget && Widget->Buddy) Widget->Buddy->removeEventFilter(Widget);
-}
+// The widget lets go of the edit's keys as it goes.
+TUpDown::~TUpDown() = default;
 
 void TUpDown::SetAssociate(TEdit* Value) {
-    TUpDownWidget* Widget = UpDownWidget(this);
-    if (Widget && Widget->Buddy) Widget->Buddy->removeEventFilter(Widget);
     FAssociate = Value;
-    if (Widget) Widget->Buddy = Value ? WidgetOf<QLineEdit>(Value) : nullptr;
-    if (Widget && Widget->Buddy) Widget->Buddy->installEventFilter(Widget);
+    UpDownNative(this)->SetBuddy(Value);
     Attach();
 }
 
@@ -80,8 +31,7 @@ void TUpDown::SetMax(int Value) { FMax = Value; }
 // position when the edit holds no number.
 int TUpDown::Position() const {
     int Value = FPosition;
-    TUpDownWidget* Widget = UpDownWidget(this);
-    if (FAssociate && Widget && Widget->Buddy) {
+    if (FAssociate && UpDownNative(this)->HasBuddy()) {
         try {
             Value = StrToInt(FAssociate->Text());
         } catch (const EConvertError&) {
@@ -92,8 +42,7 @@ int TUpDown::Position() const {
 
 void TUpDown::SetPosition(int Value) {
     FPosition = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
-    TUpDownWidget* Widget = UpDownWidget(this);
-    if (FAssociate && Widget && Widget->Buddy) FAssociate->SetText(IntToStr(FPosition));
+    if (FAssociate && UpDownNative(this)->HasBuddy()) FAssociate->SetText(IntToStr(FPosition));
 }
 
 void TUpDown::SetArrowKeys(bool Value) { FArrowKeys = Value; }
@@ -128,10 +77,12 @@ const TClassInfo& TUpDown::StaticClassInfo() {
             .Int("Max", &TUpDown::SetMax)
             .Int("Position", &TUpDown::SetPosition)
             .Int("Increment", &TUpDown::SetIncrement)
-            .Bool("Wrap", &TUpDown::SetWrap)
-            .Bool("ArrowKeys", &TUpDown::SetArrowKeys)
+            .Boolean("Wrap", &TUpDown::SetWrap)
+            .Boolean("ArrowKeys", &TUpDown::SetArrowKeys)
             .Build();
     return Info;
 }
 
 static TClassRegistrar RegisterUpDown(TUpDown::StaticClassInfo());
+
+}  // namespace platform

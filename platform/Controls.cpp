@@ -1,63 +1,51 @@
 #include "Controls.h"
 
-#include <QPalette>
 #include <algorithm>
 #include "Forms.h"
 #include "internal/ClientSurface.h"
-#include "internal/FontMatch.h"
-#include "internal/Widgets.h"
+#include "internal/NativeWidget.h"
+
+namespace platform {
 
 namespace {
 void RealignFormOf(const TControl* Control) {
     if (TForm* Form = Control->ParentForm()) Form->RealignClient();
 }
 
-void ApplyFont(QWidget* Widget, const TFont& Font) {
-    Widget->setFont(FontFor(Font));
-    QPalette Palette = Widget->palette();
-    const QColor Color = QColorOf(Font.Color());
-    Palette.setColor(QPalette::WindowText, Color);
-    Palette.setColor(QPalette::Text, Color);
-    Palette.setColor(QPalette::ButtonText, Color);
-    Widget->setPalette(Palette);
-}
-
-// Puts a windowed control's widget into its parent's widget at the control's bounds. Without
-// a parent it stays a hidden, parentless widget (never a window of its own).
 void PlaceWidget(const TWinControl* Control) {
-    QWidget* Widget = Control->Native() ? Control->Native()->Widget.data() : nullptr;
-    if (!Widget) return;
-    QWidget* Container = ContainerOf(Control->Parent());
-    if (Widget->parentWidget() != Container) Widget->setParent(Container);
-    Widget->setGeometry(Control->Left(), Control->Top(), Control->Width(), Control->Height());
-    Widget->setVisible(Container && Control->Visible());
+    if (Control->Native()) Control->Native()->Place(*Control);
 }
 
 // Keyboard focus moves through the windowed children in TabOrder.
 void ReorderTabs(const TWinControl* Parent) {
     if (!Parent) return;
-    std::vector<TWinControl*> Chain;
+    std::vector<TWinControl*> Placed;
     for (TControl* Child : Parent->Controls()) {
         auto* Windowed = dynamic_cast<TWinControl*>(Child);
-        if (Windowed && Windowed->Native() && Windowed->Native()->Widget && Windowed->Native()->Widget->parentWidget())
-            Chain.push_back(Windowed);
+        if (Windowed && Windowed->Native() && Windowed->Native()->Placed()) Placed.push_back(Windowed);
     }
-    std::stable_sort(Chain.begin(), Chain.end(),
+    std::stable_sort(Placed.begin(), Placed.end(),
                      [](const TWinControl* A, const TWinControl* B) { return A->TabOrder() < B->TabOrder(); });
-    for (size_t i = 1; i < Chain.size(); ++i)
-        QWidget::setTabOrder(Chain[i - 1]->Native()->Widget, Chain[i]->Native()->Widget);
+    std::vector<TNativeWidget*> Chain;
+    for (const TWinControl* Windowed : Placed) Chain.push_back(Windowed->Native());
+    TNativeWidget::OrderTabs(Chain);
 }
 
+constexpr TIdentMapEntry CharsetNames[] = {{DEFAULT_CHARSET, "DEFAULT_CHARSET"}, {RUSSIAN_CHARSET, "RUSSIAN_CHARSET"}};
+
+// By number or by name.
 TFontCharset CharsetValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
     if (Value.Kind == TPropertyValue::Integer) {
-        if (Value.Int == RUSSIAN_CHARSET) return RUSSIAN_CHARSET;
-        if (Value.Int == DEFAULT_CHARSET) return DEFAULT_CHARSET;
-        Reader.Fail(Value, "unsupported character set " + std::to_string(Value.Int));
+        String Name;
+        const int Number = int(Value.Int);
+        if (Number != Value.Int || !IntToIdent(Number, Name, CharsetNames))
+            Reader.Fail(Value, "unsupported character set " + std::to_string(Value.Int));
+        return TFontCharset(Number);
     }
     const String& Name = Reader.IdentValue(Value);
-    if (Name == "RUSSIAN_CHARSET") return RUSSIAN_CHARSET;
-    if (Name == "DEFAULT_CHARSET") return DEFAULT_CHARSET;
-    Reader.Fail(Value, "unsupported character set " + Name);
+    int Charset = 0;
+    if (!IdentToInt(Name, Charset, CharsetNames)) Reader.Fail(Value, "unsupported character set " + Name);
+    return TFontCharset(Charset);
 }
 
 bool BoldValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
@@ -172,17 +160,9 @@ void TControl::SetShowHint(bool Value) {
     FParentShowHint = false;
 }
 
+// A windowless control's area of its form's surface.
 void TControl::Invalidate() {
-    if (auto* Windowed = dynamic_cast<TWinControl*>(this); Windowed && Windowed->Native()) {
-        if (QWidget* Widget = Windowed->Native()->Widget) Widget->update();
-        return;
-    }
-    TClientSurface* Surface = SurfaceOf(this);
-    if (!Surface) return;
-    if (dynamic_cast<TForm*>(this))
-        Surface->InvalidateAll();
-    else
-        Surface->InvalidateArea(SurfaceRect(this));
+    if (TClientSurface* Surface = SurfaceOf(this)) Surface->InvalidateArea(SurfaceRect(this));
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -208,8 +188,8 @@ const TClassInfo& TControl::StaticClassInfo() {
             .Int("Top", &TControl::SetTop)
             .Int("Width", &TControl::SetWidth)
             .Int("Height", &TControl::SetHeight)
-            .Bool("Visible", &TControl::SetVisible)
-            .Bool("Enabled", &TControl::SetEnabled)
+            .Boolean("Visible", &TControl::SetVisible)
+            .Boolean("Enabled", &TControl::SetEnabled)
             .Str("Caption", &TControl::SetCaption)
             .Property("Color",
                       [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
@@ -233,8 +213,8 @@ const TClassInfo& TControl::StaticClassInfo() {
             .Property("Font.Charset", FontProperty([](TFont& F, const TPropertyValue& V, TDescriptionReader& R) {
                           F.SetCharset(CharsetValue(V, R));
                       }))
-            .Bool("ShowHint", &TControl::SetShowHint)
-            .Bool("ParentShowHint", &TControl::SetParentShowHint)
+            .Boolean("ShowHint", &TControl::SetShowHint)
+            .Boolean("ParentShowHint", &TControl::SetParentShowHint)
             .Str("Hint", &TControl::SetHint)
             .Notify("OnClick", &TControl::SetOnClick)
             .Mouse("OnMouseDown", &TControl::SetOnMouseDown)
@@ -258,13 +238,10 @@ void TWinControl::SetTabOrder(int Value) {
 }
 
 void TWinControl::SetFocus() {
-    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) Widget->setFocus(Qt::OtherFocusReason);
+    if (FNative) FNative->SetFocus();
 }
 
-bool TWinControl::Focused() const {
-    QWidget* Widget = FNative ? FNative->Widget.data() : nullptr;
-    return Widget && Widget->hasFocus();
-}
+bool TWinControl::Focused() const { return FNative && FNative->Focused(); }
 
 void TWinControl::SetParent(TWinControl* AParent) {
     TControl::SetParent(AParent);
@@ -274,22 +251,30 @@ void TWinControl::SetParent(TWinControl* AParent) {
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) Widget->setGeometry(ALeft, ATop, AWidth, AHeight);
+    if (FNative) FNative->SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TWinControl::SetVisible(bool Value) {
     TControl::SetVisible(Value);
-    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) Widget->setVisible(Value && Widget->parentWidget());
+    if (FNative) FNative->SetVisible(Value);
 }
 
 void TWinControl::SetEnabled(bool Value) {
     TControl::SetEnabled(Value);
-    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) Widget->setEnabled(Value);
+    if (FNative) FNative->SetEnabled(Value);
 }
 
 void TWinControl::FontChanged() {
     TControl::FontChanged();
-    if (QWidget* Widget = FNative ? FNative->Widget.data() : nullptr) ApplyFont(Widget, Font());
+    if (FNative) FNative->SetFont(Font());
+}
+
+// A windowed control repaints its own widget; one without (a form) is drawn by the layer.
+void TWinControl::Invalidate() {
+    if (FNative)
+        FNative->Update();
+    else
+        TControl::Invalidate();
 }
 
 // New windowed children go to the end of the tab order until told otherwise.
@@ -306,10 +291,10 @@ void TWinControl::RemoveControl(TControl* Control) { std::erase(FControls, Contr
 
 void TWinControl::SetNative(std::unique_ptr<TNativeWidget> Native) {
     FNative = std::move(Native);
-    if (!FNative || !FNative->Widget) return;
-    FNative->Widget->setEnabled(Enabled());
-    ApplyFont(FNative->Widget, Font());
-    KeepTextReadable(FNative->Widget);
+    if (!FNative) return;
+    FNative->SetEnabled(Enabled());
+    FNative->SetFont(Font());
+    FNative->KeepTextReadable();
     PlaceWidget(this);
 }
 
@@ -336,3 +321,5 @@ const TClassInfo& TGraphicControl::StaticClassInfo() {
         TClassBuilder<TGraphicControl>("TGraphicControl", &TControl::StaticClassInfo(), true).Build();
     return Info;
 }
+
+}  // namespace platform

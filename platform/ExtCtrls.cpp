@@ -2,6 +2,8 @@
 
 #include "Forms.h"
 
+namespace platform {
+
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 105, 105); }
 
 TImage::~TImage() = default;
@@ -60,10 +62,12 @@ const TClassInfo& TImage::StaticClassInfo() {
                           if (V.Kind != TPropertyValue::Resource) R.Fail(V, "Picture must name a resource");
                           static_cast<TImage*>(I)->SetPictureResource(V.Str);
                       })
-            .Bool("AutoSize", &TImage::SetAutoSize)
-            .Bool("Center", &TImage::SetCenter)
+            .Boolean("AutoSize", &TImage::SetAutoSize)
+            .Boolean("Center", &TImage::SetCenter)
             .Build();
     return Info;
 }
 
 static TClassRegistrar RegisterImage(TImage::StaticClassInfo());
+
+}  // namespace platform

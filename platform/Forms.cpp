@@ -9,8 +9,9 @@
 #include "Menus.h"
 #include "Resources.h"
 #include "internal/ClientSurface.h"
-#include "internal/Signals.h"
 #include "internal/Widgets.h"
+
+namespace platform {
 
 namespace {
 // Where a form goes the first time it is shown.
@@ -43,24 +44,27 @@ void FocusFirstControl(TForm* Form) {
     if (First) First->SetFocus();
 }
 
+constexpr TIdentMapEntry BorderIconNames[] = {
+    {biSystemMenu, "biSystemMenu"}, {biMinimize, "biMinimize"}, {biMaximize, "biMaximize"}};
+constexpr TIdentMapEntry PositionNames[] = {
+    {poDesigned, "poDesigned"}, {poScreenCenter, "poScreenCenter"}, {poMainFormCenter, "poMainFormCenter"}};
+
 TBorderIcons BorderIconsValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
     if (Value.Kind != TPropertyValue::Set) Reader.Fail(Value, "BorderIcons must be a set, such as [biSystemMenu]");
     TBorderIcons Icons = 0;
     for (const String& Item : Value.Items) {
-        if (Item == "biSystemMenu") Icons |= biSystemMenu;
-        else if (Item == "biMinimize") Icons |= biMinimize;
-        else if (Item == "biMaximize") Icons |= biMaximize;
-        else Reader.Fail(Value, "unknown border icon " + Item);
+        int Icon = 0;
+        if (!IdentToInt(Item, Icon, BorderIconNames)) Reader.Fail(Value, "unknown border icon " + Item);
+        Icons |= TBorderIcons(Icon);
     }
     return Icons;
 }
 
 TPosition PositionValue(const TPropertyValue& Value, TDescriptionReader& Reader) {
     const String& Name = Reader.IdentValue(Value);
-    if (Name == "poDesigned") return poDesigned;
-    if (Name == "poScreenCenter") return poScreenCenter;
-    if (Name == "poMainFormCenter") return poMainFormCenter;
-    Reader.Fail(Value, "unknown position " + Name);
+    int Position = 0;
+    if (!IdentToInt(Name, Position, PositionNames)) Reader.Fail(Value, "unknown position " + Name);
+    return TPosition(Position);
 }
 
 // Forms still owned by the application when Qt shuts down go first: their widgets cannot
@@ -71,13 +75,6 @@ void DestroyFormsBeforeQt() {
     if (!Qt || Host->FormsDestroyedWith == Qt) return;
     Host->FormsDestroyedWith = Qt;
     qAddPostRoutine([] { Application->DestroyComponents(); });
-}
-
-// The program's file name: what its messages on stderr start with.
-String ProgramName(int argc, char** argv) {
-    if (argc < 1 || !argv[0] || !*argv[0]) return "program";
-    const String Path = argv[0];
-    return Path.substr(Path.find_last_of('/') + 1);
 }
 }  // namespace
 
@@ -114,6 +111,10 @@ void TForm::SetCaption(const String& Value) {
     FWindow->Frame->setWindowTitle(ToQString(Value));
 }
 
+void TForm::Invalidate() {
+    if (TClientSurface* Surface = SurfaceOf(this)) Surface->InvalidateAll();
+}
+
 void TForm::SetColor(TColor Value) {
     TWinControl::SetColor(Value);
     FWindow->Surface->InvalidateAll();
@@ -122,8 +123,8 @@ void TForm::SetColor(TColor Value) {
 // Children still showing the font the form last handed down follow the new one.
 void TForm::FontChanged() {
     TWinControl::FontChanged();
-    const TFont Previous = FWindow->ChildFont;
-    FWindow->ChildFont = Font();
+    const TFont Previous = FChildFont;
+    FChildFont = Font();
     for (TControl* Child : Controls()) {
         if (!(Child->Font() == Previous)) continue;
         Child->Font() = Font();
@@ -158,12 +159,12 @@ int TForm::ClientWidth() const { return FWindow->Surface->width(); }
 int TForm::ClientHeight() const { return FWindow->Surface->height(); }
 
 void TForm::SetClientWidth(int Value) {
-    FWindow->DesignedClientWidth = Value;
+    FDesignedClientWidth = Value;
     RealignClient();
 }
 
 void TForm::SetClientHeight(int Value) {
-    FWindow->DesignedClientHeight = Value;
+    FDesignedClientHeight = Value;
     RealignClient();
 }
 
@@ -211,8 +212,8 @@ void TForm::RealignClient() {
             Height = std::max(Height, Child->Top() + Child->Height());
         }
     } else {
-        Width = FWindow->DesignedClientWidth >= 0 ? FWindow->DesignedClientWidth : this->Width();
-        Height = FWindow->DesignedClientHeight >= 0 ? FWindow->DesignedClientHeight : this->Height();
+        Width = FDesignedClientWidth >= 0 ? FDesignedClientWidth : this->Width();
+        Height = FDesignedClientHeight >= 0 ? FDesignedClientHeight : this->Height();
     }
     FWindow->SetClientSize(std::max(Width, 0), std::max(Height, 0));
 }
@@ -242,7 +243,7 @@ const TClassInfo& TForm::StaticClassInfo() {
                       [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
                           static_cast<TForm*>(I)->SetPosition(PositionValue(V, R));
                       })
-            .Bool("AutoSize", &TForm::SetAutoSize)
+            .Boolean("AutoSize", &TForm::SetAutoSize)
             .Int("ClientWidth", &TForm::SetClientWidth)
             .Int("ClientHeight", &TForm::SetClientHeight)
             .Int("PixelsPerInch", &TForm::SetPixelsPerInch)
@@ -253,105 +254,4 @@ const TClassInfo& TForm::StaticClassInfo() {
 
 static TClassRegistrar RegisterForm(TForm::StaticClassInfo());
 
-// ---- TApplication --------------------------------------------------------------------------
-
-TApplication::TApplication() : TComponent(nullptr), FHost(std::make_unique<TApplicationHost>()) {}
-
-TApplication::~TApplication() { DestroyComponents(); }
-
-void TApplication::Initialize(int& argc, char** argv) {
-    FHost->ProgramName = ProgramName(argc, argv);
-    if (!QCoreApplication::instance()) {
-        RequireUsableDisplay(argc, argv, FHost->ProgramName);
-        FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
-    }
-    if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        // The program ends when its main form closes, not when the last window does.
-        Gui->setQuitOnLastWindowClosed(false);
-        // Qt's application name stays the program's file name: it is the class of every
-        // window (WM_CLASS, Latin-1 by definition) and, as the name of the desktop entry,
-        // the app id a Wayland compositor matches.
-        QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
-    }
-    HandleTerminationSignals();
-}
-
-// The title is ours alone: given to Qt as the application name it became the windows' class
-// in UTF-8, and as the display name it would be appended to every window title.
-void TApplication::SetTitle(const String& Value) { FTitle = Value; }
-
-void TApplication::Run() {
-    if (FMainForm && !FTerminated) {
-        FMainForm->Show();
-        if (!FTerminated && QCoreApplication::instance()) QCoreApplication::exec();
-    }
-    DestroyComponents();
-    FMainForm = nullptr;
-    FHost->OwnApplication.reset();
-}
-
-// exit, not quit: quit would first ask every window to close.
-void TApplication::Terminate() {
-    FTerminated = true;
-    if (QCoreApplication::instance()) QCoreApplication::exit(0);
-}
-
-void TApplication::ProcessMessages() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
-}
-
-void TApplication::Dispatch(const std::function<void()>& Handler) {
-    try {
-        Handler();
-    } catch (const std::exception& E) {
-        ShowException(E.what());
-    } catch (...) {
-        ShowException("Unknown exception");
-    }
-}
-
-// The box opens from the event loop after the failing handler has returned, never inside it.
-// Behind the first box one more waits, the newest failure: a series failing at every tick never
-// leaves more than two boxes to dismiss. The box on screen is not merged with: a failure like it
-// that comes later still gets its box.
-void TApplication::ShowException(const String& Message) {
-    const auto Waiting = FPendingErrors.begin() + (FHost->BoxOpen ? 1 : 0);
-    if (std::find(Waiting, FPendingErrors.end(), Message) != FPendingErrors.end()) return;
-    if (FPendingErrors.size() == 2) FPendingErrors.pop_back();
-    FPendingErrors.push_back(Message);
-    if (FShowingError || !QCoreApplication::instance()) return;
-    FShowingError = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ShowNextError(); }, Qt::QueuedConnection);
-}
-
-// A description that cannot be loaded is a fault of the program itself: it says so and ends,
-// once the forms made so far and Qt's application have gone in order.
-void TApplication::AddForm(TForm* Form) {
-    if (!FMainForm) FMainForm = Form;
-    try {
-        Form->LoadFromDescription();
-    } catch (const std::exception& E) {
-        const String Message = E.what();
-        DestroyComponents();
-        FMainForm = nullptr;
-        FHost->OwnApplication.reset();
-        EndWithMessage(FHost->ProgramName, Message);
-    }
-}
-
-// One box at a time; failures arriving meanwhile (ticks go on in its loop) wait behind it.
-void TApplication::ShowNextError() {
-    while (!FPendingErrors.empty() && !FTerminated) {
-        const String Message = FPendingErrors.front();
-        FHost->BoxOpen = true;
-        ShowErrorBox(FTitle, ErrorBoxText(Message));
-        FHost->BoxOpen = false;
-        FPendingErrors.pop_front();
-    }
-    FShowingError = false;
-}
-
-// Never destroyed: when Qt ends the process with exit() from inside the event loop (the X
-// connection is lost), static destructors run after Qt's own, and forms torn down then would
-// reach into what is gone. Forms go at the end of Run, or with Qt's application object.
-TApplication* Application = new TApplication();
+}  // namespace platform

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <utility>
 
+#include "Classes.h"
 #include "internal/CanvasTarget.h"
 #include "internal/FontMatch.h"
+#include "internal/QtConversions.h"
+#include "internal/Stretch.h"
+
+namespace platform {
 
 namespace {
-constexpr TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
-
 // System colours by their index (the low byte of the cl* value): a classic light scheme.
 constexpr std::array<TColor, 31> SystemColors = {
     RGB(212, 208, 200),  // 0 scroll bar
@@ -49,38 +52,28 @@ constexpr std::array<TColor, 31> SystemColors = {
 
 constexpr TColor SystemColor(int Index) { return TColor(0x80000000u | unsigned(Index)); }
 
-struct TColorName {
-    const char* Name;
-    TColor Color;
+constexpr TIdentMapEntry ColorNames[] = {
+    {0x000000, "clBlack"}, {0x000080, "clMaroon"}, {0x008000, "clGreen"}, {0x008080, "clOlive"},
+    {0x800000, "clNavy"}, {0x800080, "clPurple"}, {0x808000, "clTeal"}, {0x808080, "clGray"},
+    {0xC0C0C0, "clSilver"}, {0x0000FF, "clRed"}, {0x00FF00, "clLime"}, {0x00FFFF, "clYellow"},
+    {0xFF0000, "clBlue"}, {0xFF00FF, "clFuchsia"}, {0xFFFF00, "clAqua"}, {0xFFFFFF, "clWhite"},
+    {0xC0C0C0, "clLtGray"}, {0x808080, "clDkGray"}, {0xC0DCC0, "clMoneyGreen"},
+    {0xF0CAA6, "clSkyBlue"}, {0xF0FBFF, "clCream"}, {0xA4A0A0, "clMedGray"},
+    {SystemColor(0), "clScrollBar"}, {SystemColor(1), "clBackground"},
+    {SystemColor(2), "clActiveCaption"}, {SystemColor(3), "clInactiveCaption"},
+    {SystemColor(4), "clMenu"}, {SystemColor(5), "clWindow"}, {SystemColor(6), "clWindowFrame"},
+    {SystemColor(7), "clMenuText"}, {SystemColor(8), "clWindowText"},
+    {SystemColor(9), "clCaptionText"}, {SystemColor(10), "clActiveBorder"},
+    {SystemColor(11), "clInactiveBorder"}, {SystemColor(12), "clAppWorkSpace"},
+    {SystemColor(13), "clHighlight"}, {SystemColor(14), "clHighlightText"},
+    {SystemColor(15), "clBtnFace"}, {SystemColor(16), "clBtnShadow"}, {SystemColor(17), "clGrayText"},
+    {SystemColor(18), "clBtnText"}, {SystemColor(19), "clInactiveCaptionText"},
+    {SystemColor(20), "clBtnHighlight"}, {SystemColor(21), "cl3DDkShadow"},
+    {SystemColor(22), "cl3DLight"}, {SystemColor(23), "clInfoText"}, {SystemColor(24), "clInfoBk"},
+    {SystemColor(26), "clHotLight"}, {SystemColor(27), "clGradientActiveCaption"},
+    {SystemColor(28), "clGradientInactiveCaption"}, {SystemColor(29), "clMenuHighlight"},
+    {SystemColor(30), "clMenuBar"},
 };
-
-constexpr TColorName ColorNames[] = {
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
-    {"clLtGray", 0xC0C0C0}, {"clDkGray", 0x808080}, {"clMoneyGreen", 0xC0DCC0},
-    {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
-    {"clScrollBar", SystemColor(0)}, {"clBackground", SystemColor(1)},
-    {"clActiveCaption", SystemColor(2)}, {"clInactiveCaption", SystemColor(3)},
-    {"clMenu", SystemColor(4)}, {"clWindow", SystemColor(5)}, {"clWindowFrame", SystemColor(6)},
-    {"clMenuText", SystemColor(7)}, {"clWindowText", SystemColor(8)},
-    {"clCaptionText", SystemColor(9)}, {"clActiveBorder", SystemColor(10)},
-    {"clInactiveBorder", SystemColor(11)}, {"clAppWorkSpace", SystemColor(12)},
-    {"clHighlight", SystemColor(13)}, {"clHighlightText", SystemColor(14)},
-    {"clBtnFace", SystemColor(15)}, {"clBtnShadow", SystemColor(16)}, {"clGrayText", SystemColor(17)},
-    {"clBtnText", SystemColor(18)}, {"clInactiveCaptionText", SystemColor(19)},
-    {"clBtnHighlight", SystemColor(20)}, {"cl3DDkShadow", SystemColor(21)},
-    {"cl3DLight", SystemColor(22)}, {"clInfoText", SystemColor(23)}, {"clInfoBk", SystemColor(24)},
-    {"clHotLight", SystemColor(26)}, {"clGradientActiveCaption", SystemColor(27)},
-    {"clGradientInactiveCaption", SystemColor(28)}, {"clMenuHighlight", SystemColor(29)},
-    {"clMenuBar", SystemColor(30)},
-};
-
-QColor ToQColor(TColor Color) {
-    const TColor Rgb = ColorToRGB(Color);
-    return QColor(Rgb & 0xFF, (Rgb >> 8) & 0xFF, (Rgb >> 16) & 0xFF);
-}
 
 QRect ToQRect(const TRect& R) {
     const TRect N = R.Normalized();
@@ -98,13 +91,10 @@ TColor ColorToRGB(TColor Color) {
 }
 
 bool IdentToColor(const String& Ident, TColor& Color) {
-    for (const TColorName& Entry : ColorNames) {
-        if (Ident == Entry.Name) {
-            Color = Entry.Color;
-            return true;
-        }
-    }
-    return false;
+    int Value = 0;
+    if (!IdentToInt(Ident, Value, ColorNames)) return false;
+    Color = TColor(Value);
+    return true;
 }
 
 TRect TRect::Normalized() const {
@@ -118,13 +108,6 @@ int TFont::Size() const { return int(std::lround(FHeight * 72.0 / 96.0)); }
 void TFont::SetSize(int Points) { FHeight = int(std::lround(Points * 96.0 / 72.0)); }
 
 namespace {
-// The image a canvas draws on; a canvas with nothing behind it cannot draw.
-QImage& TargetImage(const TCanvas& Canvas) {
-    QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
-    if (!Image || Image->isNull()) throw NoCanvasDrawing();
-    return *Image;
-}
-
 // QPainter cannot paint on palette images; copies into them go through StretchNearest.
 QImage& PaintableImage(const TCanvas& Canvas) {
     QImage& Image = TargetImage(Canvas);
@@ -138,20 +121,6 @@ void PreparePainter(QPainter& Painter, const TCanvasTarget& Target) {
     Painter.setRenderHint(QPainter::Antialiasing, false);
     Painter.setRenderHint(QPainter::TextAntialiasing, false);
 }
-
-// Canvas rectangle -> the part of the image it can touch.
-QRect ImageArea(const TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect) {
-    QRect Area = CanvasRect.translated(Target.Origin()) & Image.rect();
-    if (!Target.Clip().isNull()) Area &= Target.Clip();
-    return Area;
-}
-
-void ReportChange(TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect) {
-    const QRect Area = ImageArea(Target, Image, CanvasRect);
-    if (!Area.isEmpty()) Target.Changed(Area);
-}
-
-QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
 
 QFontMetrics MetricsFor(const TCanvas& Canvas, const QFont& Font) {
     QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
@@ -174,7 +143,7 @@ void TCanvas::FillRect(const TRect& R) {
     {
         QPainter Painter(&Image);
         PreparePainter(Painter, *FTarget);
-        Painter.fillRect(Area, ToQColor(FBrush.Color()));
+        Painter.fillRect(Area, QColorOf(FBrush.Color()));
     }
     ReportChange(*FTarget, Image, Area);
 }
@@ -188,7 +157,7 @@ void TCanvas::FrameRect(const TRect& R) {
     {
         QPainter Painter(&Image);
         PreparePainter(Painter, *FTarget);
-        const QColor Color = ToQColor(FBrush.Color());
+        const QColor Color = QColorOf(FBrush.Color());
         const int W = Area.width(), H = Area.height();
         Painter.fillRect(QRect(Area.left(), Area.top(), W, 1), Color);
         Painter.fillRect(QRect(Area.left(), Area.top() + H - 1, W, 1), Color);
@@ -207,9 +176,9 @@ void TCanvas::TextOut(int X, int Y, const String& Text) {
     {
         QPainter Painter(&Image);
         PreparePainter(Painter, *FTarget);
-        if (FBrush.Style() != bsClear) Painter.fillRect(Cell, ToQColor(FBrush.Color()));
+        if (FBrush.Style() != bsClear) Painter.fillRect(Cell, QColorOf(FBrush.Color()));
         Painter.setFont(Font);
-        Painter.setPen(ToQColor(FFont.Color()));
+        Painter.setPen(QColorOf(FFont.Color()));
         Painter.drawText(QPoint(X, Y + Metrics.ascent()), Str);
     }
     ReportChange(*FTarget, Image, Cell);
@@ -255,6 +224,7 @@ TColor TCanvas::Pixel(int X, int Y) {
     const QImage& Image = TargetImage(*this);
     const QPoint At = QPoint(X, Y) + FTarget->Origin();
     if (!Image.rect().contains(At)) return InvalidColor;
-    const QRgb Rgb = Image.pixel(At);
-    return RGB(qRed(Rgb), qGreen(Rgb), qBlue(Rgb));
+    return ColorOfQRgb(Image.pixel(At));
 }
+
+}  // namespace platform

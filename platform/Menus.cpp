@@ -1,7 +1,9 @@
 #include "Menus.h"
 
 #include <algorithm>
-#include "Forms.h"
+#include "internal/Dispatch.h"
+
+namespace platform {
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -13,7 +15,7 @@ TMenuItem::~TMenuItem() {
 void TMenuItem::SetCaption(const String& Value) { FCaption = Value; }
 
 void TMenuItem::Click() {
-    Application->Dispatch([this] {
+    Dispatch([this] {
         if (FOnClick) FOnClick(this);
     });
 }
@@ -53,3 +55,5 @@ const TClassInfo& TMainMenu::StaticClassInfo() {
 }
 
 static TClassRegistrar RegisterMainMenu(TMainMenu::StaticClassInfo());
+
+}  // namespace platform

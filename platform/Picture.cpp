@@ -1,6 +1,8 @@
 #include "Graphics.h"
 #include "Resources.h"
 
+namespace platform {
+
 namespace {
 // A 24-bit bitmap showing a graphic at its own size.
 std::unique_ptr<TBitmap> BitmapOf(TGraphic& Graphic) {
@@ -40,3 +42,5 @@ void TPicture::SaveToFile(const String& FileName) {
         BitmapOf(*FGraphic)->SaveToFile(FileName);
     }
 }
+
+}  // namespace platform

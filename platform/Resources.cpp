@@ -2,6 +2,8 @@
 
 #include <map>
 
+namespace platform {
+
 namespace {
 std::map<String, std::span<const unsigned char>>& Table() {
     static std::map<String, std::span<const unsigned char>> Entries;
@@ -20,3 +22,5 @@ std::span<const unsigned char> FindResource(const String& Name) {
     if (Found == Table().end()) throw EDescriptionError("No resource named " + Name);
     return Found->second;
 }
+
+}  // namespace platform

@@ -4,7 +4,12 @@
 
 #include "Forms.h"
 #include "WinApi.h"
+#include "internal/CanvasTarget.h"
+#include "internal/QtConversions.h"
 #include "internal/ScreenSource.h"
+#include "internal/Stretch.h"
+
+namespace platform {
 
 namespace {
 // Contexts alive now, and the primary monitor the first of them saw: while a context is
@@ -20,32 +25,30 @@ TOpenContexts& OpenContexts() {
 }
 
 QRect PrimaryDisplay() {
-    TScreenSource& Source = TScreenSource::Instance();
+    TScreenSource& Source = ScreenSource();
     if (OpenContexts().Count > 0) return OpenContexts().Monitor;
     if (Source.Connected()) return Source.PrimaryMonitor();
     const QScreen* Primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
     return Primary ? Primary->geometry() : QRect();
 }
 
-TPixelBuffer BufferOf(QImage& Image) {
-    return {Image.bits(), int(Image.bytesPerLine()), Image.width(), Image.height(), Image.depth() / 8};
-}
-
 TRect Moved(const TRect& R, const QPoint& By) {
     return Rect(R.Left + By.x(), R.Top + By.y(), R.Right + By.x(), R.Bottom + By.y());
 }
 
-class TScreenContext : public TDrawingContext {
+// What GetDC(0) hands out: the process's screen source, its origin at the primary monitor's
+// top-left.
+class TWholeScreenContext : public TDrawingContext {
 public:
-    explicit TScreenContext(const QRect& Monitor) : FOrigin(Monitor.topLeft()) {
+    explicit TWholeScreenContext(const QRect& Monitor) : FOrigin(Monitor.topLeft()) {
         if (OpenContexts().Count++ == 0) OpenContexts().Monitor = Monitor;
     }
-    ~TScreenContext() override { --OpenContexts().Count; }
-    TScreenContext(const TScreenContext&) = delete;
-    TScreenContext& operator=(const TScreenContext&) = delete;
+    ~TWholeScreenContext() override { --OpenContexts().Count; }
+    TWholeScreenContext(const TWholeScreenContext&) = delete;
+    TWholeScreenContext& operator=(const TWholeScreenContext&) = delete;
 
     void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) override {
-        TScreenSource& Display = TScreenSource::Instance();
+        TScreenSource& Display = ScreenSource();
         const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
         // Only the part on the root can be read; the rest reads as 0.
         const QRect Readable =
@@ -60,7 +63,7 @@ public:
 private:
     static void Stretch(TScreenSource& Display, const TPixelBuffer& Pixels, const TRect& SourceRect, QImage& Dest,
                         const TRect& DestRect, const QRect& DestClip) {
-        TPixelBuffer To = BufferOf(Dest);
+        TPixelBuffer To = PixelsOf(Dest);
         const QImage::Format Format = Display.ImageFormat();
         if (!Pixels.Bits) {
             const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};
@@ -70,7 +73,7 @@ private:
         } else {
             // Unusual pairings (a 24-bit bitmap on a 16-bit screen): converted on the way.
             QImage View(Pixels.Bits, Pixels.Width, Pixels.Height, Pixels.BytesPerLine, Format);
-            if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTable(Display.Palette()));
+            if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTableOf(Display.Palette()));
             StretchNearest(View, SourceRect, Dest, DestRect, DestClip);
         }
     }
@@ -80,12 +83,6 @@ private:
     static bool ReadDirectly(QImage::Format ScreenFormat, QImage::Format BitmapFormat) {
         return ScreenFormat == BitmapFormat ||
                (ScreenFormat == QImage::Format_RGB32 && BitmapFormat == QImage::Format_BGR888);
-    }
-
-    static QList<QRgb> ColorTable(const std::vector<TColor>& Palette) {
-        QList<QRgb> Table;
-        for (const TColor C : Palette) Table.append(qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF));
-        return Table;
     }
 
     QPoint FOrigin;
@@ -101,15 +98,15 @@ TScreen* Screen = &TheScreen();
 
 int TScreen::Width() const { return PrimaryDisplay().width(); }
 int TScreen::Height() const { return PrimaryDisplay().height(); }
-TPixelFormat TScreen::PixelFormat() const { return TScreenSource::Instance().PixelFormat(); }
-std::vector<TColor> TScreen::Palette() const { return TScreenSource::Instance().Palette(); }
+TPixelFormat TScreen::PixelFormat() const { return ScreenSource().PixelFormat(); }
+std::vector<TColor> TScreen::Palette() const { return ScreenSource().Palette(); }
 
 HDC GetDC(int Window) {
     // Only the whole screen has a context of its own; windows draw through their canvases.
     if (Window != 0) return nullptr;
-    TScreenSource& Source = TScreenSource::Instance();
+    TScreenSource& Source = ScreenSource();
     if (!Source.Connected()) return nullptr;
-    return new TScreenContext(OpenContexts().Count > 0 ? OpenContexts().Monitor : Source.PrimaryMonitor());
+    return new TWholeScreenContext(OpenContexts().Count > 0 ? OpenContexts().Monitor : Source.PrimaryMonitor());
 }
 
 int ReleaseDC(int, HDC Context) {
@@ -117,3 +114,13 @@ int ReleaseDC(int, HDC Context) {
     delete Context;
     return 1;
 }
+
+TScreenCanvas::TScreenCanvas() { SetHandle(GetDC(0)); }
+
+TScreenCanvas::~TScreenCanvas() {
+    const HDC Context = Handle();
+    SetHandle(nullptr);
+    ReleaseDC(0, Context);
+}
+
+}  // namespace platform

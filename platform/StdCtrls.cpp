@@ -1,8 +1,12 @@
 #include "StdCtrls.h"
 
 #include <QLineEdit>
+#include "internal/Dispatch.h"
 #include "internal/SingleLineInput.h"
-#include "internal/Widgets.h"
+#include "internal/NativeWidget.h"
+#include "internal/QtConversions.h"
+
+namespace platform {
 
 // ---- TLabel --------------------------------------------------------------------------------
 
@@ -55,8 +59,8 @@ void TLabel::AdjustSize() {
 
 const TClassInfo& TLabel::StaticClassInfo() {
     static const TClassInfo Info = TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo())
-                                       .Bool("Transparent", &TLabel::SetTransparent)
-                                       .Bool("AutoSize", &TLabel::SetAutoSize)
+                                       .Boolean("Transparent", &TLabel::SetTransparent)
+                                       .Boolean("AutoSize", &TLabel::SetAutoSize)
                                        .Build();
     return Info;
 }
@@ -68,7 +72,7 @@ static TClassRegistrar RegisterLabel(TLabel::StaticClassInfo());
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     auto* Edit = new QLineEdit;
     Edit->setValidator(new TSingleLineValidator(Edit));
-    QObject::connect(Edit, &QLineEdit::textChanged, [this] { Application->Dispatch([this] { Change(); }); });
+    QObject::connect(Edit, &QLineEdit::textChanged, [this] { Dispatch([this] { Change(); }); });
     SetNative(std::make_unique<TNativeWidget>(Edit));
     SetBounds(0, 0, 121, 21);
 }
@@ -96,3 +100,5 @@ const TClassInfo& TEdit::StaticClassInfo() {
 }
 
 static TClassRegistrar RegisterEdit(TEdit::StaticClassInfo());
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+namespace platform {
+
 namespace {
 
 // Only the space counts as a leading blank, as the original conversion skipped spaces only.
@@ -95,3 +97,5 @@ String ErrorBoxText(const String& Message) {
     if (!Message.empty() && static_cast<unsigned char>(Message.back()) <= '.') return Message;
     return Message + ".";
 }
+
+}  // namespace platform

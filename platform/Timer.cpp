@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QTimerEvent>
 
-#include "Forms.h"
+#include "internal/Dispatch.h"
+
+namespace platform {
 
 // Receives the system timer's events on the thread that owns the timer.
 struct TTimerHost : QObject {
@@ -11,7 +13,7 @@ struct TTimerHost : QObject {
 
     void timerEvent(QTimerEvent* Event) override {
         if (Event->timerId() != Id) return QObject::timerEvent(Event);
-        Application->Dispatch([this] { Timer.Timer(); });
+        Dispatch([this] { Timer.Timer(); });
     }
 
     TTimer& Timer;
@@ -66,7 +68,7 @@ void TTimer::UpdateTimer() {
 const TClassInfo& TTimer::StaticClassInfo() {
     static const TClassInfo Info = [] {
         TClassInfo Built = TClassBuilder<TTimer>("TTimer", &TComponent::StaticClassInfo())
-                               .Bool("Enabled", &TTimer::SetEnabled)
+                               .Boolean("Enabled", &TTimer::SetEnabled)
                                .Int("Interval", &TTimer::SetInterval)
                                .Notify("OnTimer", &TTimer::SetOnTimer)
                                .Build();
@@ -77,3 +79,5 @@ const TClassInfo& TTimer::StaticClassInfo() {
 }
 
 static TClassRegistrar TimerRegistrar(TTimer::StaticClassInfo());
+
+}  // namespace platform

@@ -5,7 +5,8 @@ set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols)
-test_packages=(libgtest-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
+# libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs.
+test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
   python3-pytest imagemagick xclip sway swaybg grim wtype dbus-daemon strace e2fsprogs xfsprogs
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0)
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.

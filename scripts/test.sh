@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
 build=build
-flags=()
+# Warnings fail the build here, and so in CI (.ci/run).
+flags=(-DSCREENSHOT_WERROR=ON)
 if [ "${SANITIZE:-0}" = 1 ]; then
   build=build-asan
   flags+=(-DSCREENSHOT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)

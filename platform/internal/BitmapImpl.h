@@ -2,7 +2,9 @@
 // Layer-internal: the pixels behind a TBitmap.
 #include <QImage>
 #include <vector>
-#include "../Graphics.h"
+#include "Graphics.h"
+
+namespace platform {
 
 struct TBitmap::Impl {
     // pf8bit: Indexed8; pf15bit: RGB555; pf16bit: RGB16; pf24bit: BGR888; pf32bit: RGB32.
@@ -13,3 +15,5 @@ struct TBitmap::Impl {
 };
 
 QImage::Format ImageFormatFor(TPixelFormat Format);
+
+}  // namespace platform

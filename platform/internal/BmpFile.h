@@ -2,7 +2,9 @@
 // Layer-internal: the BMP bytes of a bitmap.
 #include <cstdint>
 #include <vector>
-#include "../Graphics.h"
+#include "Graphics.h"
+
+namespace platform {
 
 // File header (14 bytes) + BITMAPINFOHEADER (40 bytes), then the masks of a bit-field format
 // (15 and 16 bits) or the 256-entry colour table (8 bits), then rows bottom-up padded to 4 bytes.
@@ -12,4 +14,7 @@ constexpr uint32_t BmpInfoHeaderSize = 40;
 uint32_t BmpBitCount(TPixelFormat Format);
 uint32_t BmpRowSize(int Width, TPixelFormat Format);
 uint32_t BmpPixelOffset(TPixelFormat Format);
+// The whole file.
+std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap);
 
+}  // namespace platform

@@ -2,7 +2,9 @@
 // Layer-internal: what a TCanvas draws on, and the raw drawing context behind an HDC.
 #include <QImage>
 #include <QRect>
-#include "../Graphics.h"
+#include "Graphics.h"
+
+namespace platform {
 
 struct TCanvasTarget {
     virtual ~TCanvasTarget() = default;
@@ -16,6 +18,11 @@ struct TCanvasTarget {
     virtual void Changed(const QRect& Area) { (void)Area; }
 };
 
+// The image a canvas draws on; a canvas with nothing behind it cannot draw (NoCanvasDrawing).
+QImage& TargetImage(const TCanvas& Canvas);
+// After drawing on CanvasRect (canvas coordinates): tells Target the part of Image it touched.
+void ReportChange(TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect);
+
 struct TDrawingContext {
     virtual ~TDrawingContext() = default;
     // One nearest-neighbour stretch of Source (context coordinates) into DestRect of Dest,
@@ -23,18 +30,4 @@ struct TDrawingContext {
     virtual void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) = 0;
 };
 
-// Nearest-neighbour stretch between pixel buffers of the same bytes per pixel (1 to 4), or
-// from 4 bytes a pixel into 3, dropping the fourth byte (the screen's B, G, R, unused into a
-// 24-bit bitmap in one pass). Both rectangles are normalised first. Source pixels outside the
-// source buffer read as 0.
-struct TPixelBuffer {
-    uint8_t* Bits;
-    int BytesPerLine;
-    int Width, Height;
-    int BytesPerPixel;
-};
-void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelBuffer& Dest,
-                    const TRect& DestRect, const QRect& DestClip);
-// The same over two images; Source is converted to Dest's format first when they differ.
-void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest, const TRect& DestRect,
-                    const QRect& DestClip);
+}  // namespace platform

@@ -3,8 +3,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include "../Forms.h"
+#include "Dispatch.h"
+#include "Forms.h"
 #include "Widgets.h"
+
+namespace platform {
 
 namespace {
 // Clip() reads a null rectangle as "the whole image"; this one is empty but not null.
@@ -86,7 +89,7 @@ void TClientSurface::RenderRect(const QRect& Area) {
         if (Clip.isEmpty()) continue;
         FPainting = Graphic;
         FPaintClip = Clip;
-        Application->Dispatch([Graphic] { Graphic->Paint(); });
+        Dispatch([Graphic] { Graphic->Paint(); });
         FPainting = nullptr;
     }
 }
@@ -167,3 +170,5 @@ QRect TControlCanvasTarget::Clip() const {
 void TControlCanvasTarget::Changed(const QRect& Area) {
     if (TClientSurface* Surface = SurfaceOf(Control)) Surface->Flush(Area);
 }
+
+}  // namespace platform

@@ -4,9 +4,11 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
-#include "../Controls.h"
+#include "Controls.h"
 #include "CanvasTarget.h"
 #include "MouseRouter.h"
+
+namespace platform {
 
 class TClientSurface : public QWidget {
 public:
@@ -64,3 +66,5 @@ struct TControlCanvasTarget : TCanvasTarget {
     void Changed(const QRect& Area) override;
     TControl* Control;
 };
+
+}  // namespace platform

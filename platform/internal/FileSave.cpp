@@ -9,6 +9,8 @@
 #include <random>
 #include <vector>
 
+namespace platform {
+
 namespace {
 // Closes a descriptor when it goes out of scope.
 class TFileDescriptor {
@@ -178,3 +180,5 @@ void WriteFileSafely(const String& FileName, std::span<const uint8_t> Data) {
     if (!Exists) throw CannotCreateFile(FileName);
     WriteInPlace(Path, FileName, Data);
 }
+
+}  // namespace platform

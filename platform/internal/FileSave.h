@@ -3,7 +3,9 @@
 // earlier one.
 #include <cstdint>
 #include <span>
-#include "../SysUtils.h"
+#include "SysUtils.h"
+
+namespace platform {
 
 // Writes Data to a temporary file beside FileName (beside a symbolic link's final target),
 // flushes it to the disk, gives it the earlier file's mode (and owner and group where allowed),
@@ -15,3 +17,5 @@
 // StreamWriteError(). Either way no temporary file is left and an earlier file is untouched,
 // except where an in-place write fails after its room was reserved.
 void WriteFileSafely(const String& FileName, std::span<const uint8_t> Data);
+
+}  // namespace platform

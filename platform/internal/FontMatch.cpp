@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace platform {
+
 namespace {
 QString FamilyFor(const String& Name) {
     // fontconfig alone would pick DejaVu Sans for "MS Sans Serif", which is much wider.
@@ -18,3 +20,5 @@ QFont FontFor(const TFont& Font) {
     Result.setStyleStrategy(QFont::NoAntialias);
     return Result;
 }
+
+}  // namespace platform

@@ -9,6 +9,8 @@
 #include <QShortcut>
 #include <QStyleOptionMenuItem>
 
+namespace platform {
+
 namespace {
 // Qt's menu bar has a keyboard mode under a style that asks for Alt navigation (asked here
 // whatever the desktop's theme says), but Fusion highlights an entry only while its menu is
@@ -83,3 +85,5 @@ void UseMenuFromKeyboard(QMenuBar* Bar, QWidget* Frame) {
 }
 
 void WatchMenuKeys(QMenuBar* Bar, QMenu* Menu) { new TMenuKeyWatch(Bar, Menu); }
+
+}  // namespace platform

@@ -4,12 +4,17 @@
 // Right move along the bar; Down or Return opens a menu on its first item; Return chooses a
 // command, one on the bar itself included; Escape gives the focus back to the control it
 // came from.
+
 class QMenu;
 class QMenuBar;
 class QWidget;
+
+namespace platform {
 
 // Sets Bar up for the keyboard; Frame is the window it sits in.
 void UseMenuFromKeyboard(QMenuBar* Bar, QWidget* Frame);
 // A menu opened from Bar: leaving it with Left or Right for a command on the bar keeps the
 // keyboard on the bar.
 void WatchMenuKeys(QMenuBar* Bar, QMenu* Menu);
+
+}  // namespace platform

@@ -1,7 +1,9 @@
 #include "MouseRouter.h"
 
-#include "../Forms.h"
 #include "ClientSurface.h"
+#include "Dispatch.h"
+
+namespace platform {
 
 namespace {
 QPoint LocalPoint(const TControl* Control, QPoint At) { return At - SurfaceRect(Control).topLeft(); }
@@ -23,7 +25,7 @@ void TMouseRouter::HoverOver(TControl* Control) {
     if (Control == FHover) return;
     TControl* Left = FHover;
     FHover = Control;
-    if (Left) Application->Dispatch([Left] { Left->CMMouseLeave(); });
+    if (Left) Dispatch([Left] { Left->CMMouseLeave(); });
 }
 
 void TMouseRouter::Press(QPoint At, TMouseButton Button, TShiftState Shift, bool Double) {
@@ -34,7 +36,7 @@ void TMouseRouter::Press(QPoint At, TMouseButton Button, TShiftState Shift, bool
     // The second press of a double click is not marked, so its release does not click.
     if (Button == mbLeft) FClicked = Double ? nullptr : Target;
     const QPoint Local = LocalPoint(Target, At);
-    Application->Dispatch([&] { Target->MouseDown(Button, Shift, Local.x(), Local.y()); });
+    Dispatch([&] { Target->MouseDown(Button, Shift, Local.x(), Local.y()); });
 }
 
 void TMouseRouter::Release(QPoint At, TMouseButton Button, TShiftState Shift, bool AllButtonsUp) {
@@ -46,7 +48,7 @@ void TMouseRouter::Release(QPoint At, TMouseButton Button, TShiftState Shift, bo
     const bool Clicks = Button == mbLeft && FClicked == Target && Inside;
     if (Button == mbLeft) FClicked = nullptr;
     // One dispatch: a failure in Click skips the MouseUp of this release.
-    Application->Dispatch([&] {
+    Dispatch([&] {
         if (Clicks) Target->Click();
         Target->MouseUp(Button, Shift, Local.x(), Local.y());
     });
@@ -57,7 +59,7 @@ void TMouseRouter::Move(QPoint At, TShiftState Shift) {
     TControl* Target = FCaptured ? FCaptured : FHover;
     if (!Target) return;
     const QPoint Local = LocalPoint(Target, At);
-    Application->Dispatch([&] { Target->MouseMove(Shift, Local.x(), Local.y()); });
+    Dispatch([&] { Target->MouseMove(Shift, Local.x(), Local.y()); });
 }
 
 void TMouseRouter::Leave() { HoverOver(nullptr); }
@@ -67,3 +69,5 @@ void TMouseRouter::Forget(const TControl* Control) {
     if (FClicked == Control) FClicked = nullptr;
     if (FHover == Control) FHover = nullptr;
 }
+
+}  // namespace platform

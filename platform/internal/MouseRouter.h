@@ -2,7 +2,9 @@
 // Layer-internal: mouse capture, click marking and mouse leave for windowless controls.
 #include <QPoint>
 #include <QRect>
-#include "../Controls.h"
+#include "Controls.h"
+
+namespace platform {
 
 // Fed with the client surface's mouse events (surface coordinates); calls the controls'
 // MouseDown, MouseUp, Click, MouseMove and CMMouseLeave through the dispatch point.
@@ -31,3 +33,5 @@ private:
     TControl* FClicked = nullptr;
     TControl* FHover = nullptr;
 };
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace platform {
+
 namespace {
 struct TPoint {
     int64_t X, Y;
@@ -51,3 +53,5 @@ void UndoOutputTransform(const TPixelBuffer& Source, int Transform, bool YInvert
         }
     }
 }
+
+}  // namespace platform

@@ -3,7 +3,9 @@
 // the output's own orientation (the mode's width and height), possibly upside down; the
 // program wants the picture turned the way the desktop shows it.
 #include <QSize>
-#include "CanvasTarget.h"
+#include "PixelBuffer.h"
+
+namespace platform {
 
 // The size of a Mode-sized buffer once Transform (a wl_output transform, 0-7) is undone.
 QSize TransformedSize(QSize Mode, int Transform);
@@ -12,3 +14,5 @@ QSize TransformedSize(QSize Mode, int Transform);
 // Transform; YInvert: Source's rows come bottom-up; SwapRedBlue: Source holds R, G, B, x bytes.
 void UndoOutputTransform(const TPixelBuffer& Source, int Transform, bool YInvert, bool SwapRedBlue,
                          TPixelBuffer& Dest);
+
+}  // namespace platform

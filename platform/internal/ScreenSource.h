@@ -1,41 +1,36 @@
 #pragma once
-// Layer-internal: the X screen behind GetDC(0) and Screen, read through Qt's own X connection
-// (so a read is ordered after the program's own painting).
+// Layer-internal: the screen behind GetDC(0) and Screen, as every back end gives it.
 #include <QImage>
 #include <QRect>
-#include <memory>
 #include <vector>
-#include "CanvasTarget.h"
+#include "Graphics.h"
+#include "PixelBuffer.h"
+
+namespace platform {
 
 class TScreenSource {
 public:
-    // The process's one source. It follows Qt's connection and lets go of its shared memory
-    // when the application object goes away.
-    static TScreenSource& Instance();
-    ~TScreenSource();
-    TScreenSource(const TScreenSource&) = delete;
-    TScreenSource& operator=(const TScreenSource&) = delete;
+    virtual ~TScreenSource() = default;
 
-    // False without an X server (Qt's offscreen platform, no application object).
-    bool Connected();
-    // The whole root window, at 0, 0, as of the last PrimaryMonitor call.
-    QRect Root();
-    // The RandR primary monitor, else the first monitor, else the root: one query per call.
-    QRect PrimaryMonitor();
-    TPixelFormat PixelFormat();
+    // False where there is no screen to read (no server or compositor answers).
+    virtual bool Connected() = 0;
+    // The primary monitor, asked anew at each call; empty where there is no screen.
+    virtual QRect PrimaryMonitor() = 0;
+    // The area Read accepts, as of the last PrimaryMonitor call.
+    virtual QRect Root() = 0;
+    // The pixel format a screen-compatible bitmap takes (follows the display's depth).
+    virtual TPixelFormat PixelFormat() = 0;
     // pf8bit: the colormap's 256 entries as 0x00BBGGRR; empty otherwise.
-    std::vector<TColor> Palette();
+    virtual std::vector<TColor> Palette() = 0;
     // The QImage format of the pixels Read returns; Format_Invalid when unsupported.
-    QImage::Format ImageFormat();
-    // Area (within the root) in the server's pixel layout, valid until the next Read.
+    virtual QImage::Format ImageFormat() = 0;
+    // Area (within Root) in the source's pixel layout, valid until the next Read.
     // Throws NoCanvasDrawing() when the screen cannot be read.
-    TPixelBuffer Read(const QRect& Area);
-
-private:
-    TScreenSource();
-    struct TState;
-    TState* Attach();
-    void Forget();
-    static void ForgetAtExit();
-    std::unique_ptr<TState> F;
+    virtual TPixelBuffer Read(const QRect& Area) = 0;
 };
+
+// The process's one source, made on first use and never destroyed (a back end may be reached
+// from Qt's post routines, even from another static's destructor at exit).
+TScreenSource& ScreenSource();
+
+}  // namespace platform

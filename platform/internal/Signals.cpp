@@ -7,7 +7,10 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include "../Forms.h"
+#include "Dispatch.h"
+#include "Forms.h"
+
+namespace platform {
 
 namespace {
 // The write end of a pipe the event loop watches: all a signal handler may safely touch.
@@ -38,10 +41,12 @@ void HandleTerminationSignals() {
     if (SignalPipe[0] < 0 && ::pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
     auto* Notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, Qt);
     Notifier->setObjectName("TerminationSignals");
-    QObject::connect(Notifier, &QSocketNotifier::activated, [] { Application->Dispatch(EndAsExitDoes); });
+    QObject::connect(Notifier, &QSocketNotifier::activated, [] { Dispatch(EndAsExitDoes); });
     struct sigaction Action {};
     Action.sa_handler = NoteSignal;
     Action.sa_flags = SA_RESTART;
     sigemptyset(&Action.sa_mask);
     for (int Signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(Signal, &Action, nullptr);
 }
+
+}  // namespace platform

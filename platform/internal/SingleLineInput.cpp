@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 // Text before its first CR or LF, without control characters.
 QString SingleLine(const QString& Text) {
@@ -33,3 +35,5 @@ QValidator::State TSingleLineValidator::validate(QString& Input, int& Position) 
     FAccepted = Input;
     return Acceptable;
 }
+
+}  // namespace platform

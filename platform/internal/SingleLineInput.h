@@ -2,6 +2,8 @@
 // Layer-internal: what a single-line edit lets in.
 #include <QValidator>
 
+namespace platform {
+
 // However text arrives (typed, pasted, dropped, set), a single-line edit keeps of the inserted
 // text only what comes before its first line break (CR or LF), and no control character, NUL
 // included. The text before and after the insertion stays as it was.
@@ -14,3 +16,5 @@ private:
     // The text last let in: what lies before and after the cursor tells the inserted part.
     mutable QString FAccepted;
 };
+
+}  // namespace platform

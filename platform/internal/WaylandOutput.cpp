@@ -1,5 +1,7 @@
 #include "WaylandOutput.h"
 
+namespace platform {
+
 int ChoosePrimary(const std::vector<TWaylandOutput>& Outputs) {
     for (size_t I = 0; I < Outputs.size(); ++I) {
         if (Outputs[I].Primary) return int(I);
@@ -9,3 +11,5 @@ int ChoosePrimary(const std::vector<TWaylandOutput>& Outputs) {
     }
     return Outputs.empty() ? -1 : 0;
 }
+
+}  // namespace platform

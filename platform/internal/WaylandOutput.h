@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 struct TWaylandOutput {
     std::string Name;       // e.g. "HEADLESS-1", "DP-1"; empty when the compositor gives none
     QRect Logical;          // position and size in the desktop's layout
@@ -17,3 +19,5 @@ struct TWaylandOutput {
 // Wayland has no primary output for clients: the one the desktop marks primary, else the one
 // at the layout's origin, else the first. -1 when there is none.
 int ChoosePrimary(const std::vector<TWaylandOutput>& Outputs);
+
+}  // namespace platform

@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGraphicsEffect>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextBoundaryFinder>
@@ -19,43 +17,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include "../Menus.h"
+#include "Menus.h"
 #include "ClientSurface.h"
+#include "Dispatch.h"
 #include "MenuKeys.h"
 
-QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
-
-String FromQString(const QString& Text) {
-    const QByteArray Utf8 = Text.toUtf8();
-    return String(Utf8.constData(), size_t(Utf8.size()));
-}
-
-QColor QColorOf(TColor Color) {
-    const TColor Rgb = ColorToRGB(Color);
-    return QColor(Rgb & 0xFF, (Rgb >> 8) & 0xFF, (Rgb >> 16) & 0xFF);
-}
-
-namespace {
-// Qt 6.4 blits monochrome glyphs into 5-6-5 pixels with rows half a scan line apart (each
-// second row lands far to the right), and the layer's fonts have no antialiasing. Drawn into
-// a 32-bit pixmap first, a widget's text comes out right and is then put on the window.
-class TFullColourDrawing : public QGraphicsEffect {
-protected:
-    void draw(QPainter* Painter) override {
-        QPoint Offset;
-        const QPixmap Drawn = sourcePixmap(Qt::DeviceCoordinates, &Offset, QGraphicsEffect::NoPad);
-        Painter->save();
-        Painter->setWorldTransform(QTransform());
-        Painter->drawPixmap(Offset, Drawn);
-        Painter->restore();
-    }
-};
-}  // namespace
-
-void KeepTextReadable(QWidget* Widget) {
-    const QScreen* Screen = QGuiApplication::primaryScreen();
-    if (Screen && Screen->depth() == 16) Widget->setGraphicsEffect(new TFullColourDrawing);
-}
+namespace platform {
 
 QWidget* ContainerOf(const TWinControl* Parent) {
     if (!Parent) return nullptr;
@@ -72,7 +39,7 @@ TFrameWidget::TFrameWidget(TForm* Form) : FForm(Form) {}
 void TFrameWidget::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     TForm* Form = FForm;
-    Application->Dispatch([Form] { Form->Close(); });
+    Dispatch([Form] { Form->Close(); });
 }
 
 TFormWindow::TFormWindow(TForm* Form)
@@ -274,3 +241,5 @@ void ShowErrorBox(const String& Title, const String& Text) {
     Box.setWindowModality(Qt::ApplicationModal);
     Box.exec();
 }
+
+}  // namespace platform

@@ -1,41 +1,22 @@
 #pragma once
-// Layer-internal: the Qt widgets behind forms, windowed controls and the application object.
+// Layer-internal: the Qt widgets behind forms and the application object.
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include "../Forms.h"
+#include "Forms.h"
+#include "NativeWidget.h"
+#include "QtConversions.h"
 
 class QApplication;
 class QCoreApplication;
 class QMenuBar;
+
+namespace platform {
+
 class TClientSurface;
 class TFrameWidget;
 class TMainMenu;
-
-QString ToQString(const String& Text);
-String FromQString(const QString& Text);
-QColor QColorOf(TColor Color);
-
-// A windowed control's widget. Qt may delete it first, with a parent widget; the pointer then
-// reads null and nothing is deleted twice.
-struct TNativeWidget {
-    explicit TNativeWidget(QWidget* AWidget) : Widget(AWidget) {}
-    virtual ~TNativeWidget() { delete Widget.data(); }
-    TNativeWidget(const TNativeWidget&) = delete;
-    TNativeWidget& operator=(const TNativeWidget&) = delete;
-    QPointer<QWidget> Widget;
-};
-
-// The widget of a windowed control as its own type, or nullptr.
-template <class W>
-W* WidgetOf(const TWinControl* Control) {
-    return Control->Native() ? qobject_cast<W*>(Control->Native()->Widget.data()) : nullptr;
-}
-
-// On a 16-bit screen, makes Widget draw through a 32-bit picture: Qt draws the layer's
-// monochrome text wrongly straight into 16-bit pixels.
-void KeepTextReadable(QWidget* Widget);
 
 // The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
 // widget; nullptr when the parent has none.
@@ -68,21 +49,13 @@ struct TFormWindow {
     std::unique_ptr<TFrameWidget> Frame;
     QMenuBar* MenuBar;
     TClientSurface* Surface;
-    // Client size given by ClientWidth/ClientHeight; -1 takes Width/Height.
-    int DesignedClientWidth = -1;
-    int DesignedClientHeight = -1;
-    // The font last handed down: children still showing it follow the form's font.
-    TFont ChildFont;
 };
 
 struct TApplicationHost {
     // Set when the layer made the QApplication itself (the tests bring their own).
     std::unique_ptr<QApplication> OwnApplication;
-    bool BoxOpen = false;
     // The QApplication whose destruction first destroys the forms (widgets cannot outlive it).
     QCoreApplication* FormsDestroyedWith = nullptr;
-    // The program's file name, for messages on stderr.
-    String ProgramName = "program";
 };
 
 // "ProgramName: Why" on stderr, then exit status 1.
@@ -92,3 +65,5 @@ struct TApplicationHost {
 void RequireUsableDisplay(int argc, char** argv, const String& ProgramName);
 // The modal error box; returns when it is dismissed.
 void ShowErrorBox(const String& Title, const String& Text);
+
+}  // namespace platform

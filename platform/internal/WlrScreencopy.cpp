@@ -11,10 +11,12 @@
 #include <cstring>
 #include <functional>
 
-#include "../SysUtils.h"
+#include "SysUtils.h"
 #include "OutputTransform.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
+
+namespace platform {
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -374,7 +376,7 @@ void TWlrScreencopy::Fail(std::string Why) {
     FState.reset();
 }
 
-TWlrScreencopy::TState* TWlrScreencopy::Attach() {
+TWlrScreencopy::TState* TWlrScreencopy::ConnectionState() {
     if (FState) return FState.get();
     auto State = std::make_unique<TState>();
     State->TimeoutMs = FTimeoutMs;
@@ -386,32 +388,32 @@ TWlrScreencopy::TState* TWlrScreencopy::Attach() {
     return FState.get();
 }
 
-bool TWlrScreencopy::Connected() { return Attach() != nullptr; }
+bool TWlrScreencopy::Connected() { return ConnectionState() != nullptr; }
 
 const std::string& TWlrScreencopy::LastError() const { return FLastError; }
 
 std::vector<TWaylandOutput> TWlrScreencopy::Outputs() {
-    TState* S = Attach();
-    if (!S) return {};
-    if (!S->RoundTrip()) {
-        Fail(S->Error);
+    TState* State = ConnectionState();
+    if (!State) return {};
+    if (!State->RoundTrip()) {
+        Fail(State->Error);
         return {};
     }
-    return S->Described();
+    return State->Described();
 }
 
 QRect TWlrScreencopy::PrimaryMonitor() {
-    TState* S = Attach();
+    TState* State = ConnectionState();
     // A round trip first: outputs come and go, and turn, while the program runs.
-    if (!S || !S->RoundTrip() || !S->ChooseOutput()) {
-        if (S) Fail(S->Error);
+    if (!State || !State->RoundTrip() || !State->ChooseOutput()) {
+        if (State) Fail(State->Error);
         return {};
     }
     FLastError.clear();
-    return S->Primary;
+    return State->Primary;
 }
 
-QRect TWlrScreencopy::Root() const { return FState ? FState->Primary : QRect(); }
+QRect TWlrScreencopy::Root() { return FState ? FState->Primary : QRect(); }
 
 std::string TWlrScreencopy::PrimaryName() const {
     const TOutput* O = FState ? FState->Find(FState->PrimaryGlobal) : nullptr;
@@ -419,16 +421,16 @@ std::string TWlrScreencopy::PrimaryName() const {
 }
 
 TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
-    TState* S = Attach();
-    if (!S) throw NoCanvasDrawing();
-    TOutput* Output = S->PrimaryGlobal || S->ChooseOutput() ? S->Find(S->PrimaryGlobal) : nullptr;
-    if (!Output) S->Failed("the primary output is gone");
+    TState* State = ConnectionState();
+    if (!State) throw NoCanvasDrawing();
+    TOutput* Output = State->PrimaryGlobal || State->ChooseOutput() ? State->Find(State->PrimaryGlobal) : nullptr;
+    if (!Output) State->Failed("the primary output is gone");
     TFrame Frame;
-    if (!Output || !S->Capture(*Output, Frame)) {
-        Fail(S->Error);
+    if (!Output || !State->Capture(*Output, Frame)) {
+        Fail(State->Error);
         throw NoCanvasDrawing();
     }
-    const TPixelBuffer Whole = S->Upright(Frame, Output->Info.Transform);
+    const TPixelBuffer Whole = State->Upright(Frame, Output->Info.Transform);
     if (Area.isEmpty() || !QRect(0, 0, Whole.Width, Whole.Height).contains(Area)) {
         FLastError = "the output's size changed";
         throw NoCanvasDrawing();
@@ -437,3 +439,5 @@ TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
     const int64_t Offset = int64_t(Area.y()) * Whole.BytesPerLine + int64_t(Area.x()) * 4;
     return {Whole.Bits + Offset, Whole.BytesPerLine, Area.width(), Area.height(), 4};
 }
+
+}  // namespace platform

@@ -5,51 +5,52 @@
 // The screen here is the primary output alone, in its buffer's pixels turned the way the
 // desktop shows it: an output of scale 2 whose layout size is 960x540 reads as 1920x1080, and
 // an output turned by 90 degrees reads taller than wide. PrimaryMonitor is that area, at 0, 0.
-#include <QImage>
-#include <QRect>
 #include <memory>
 #include <string>
 #include <vector>
-#include "CanvasTarget.h"
+#include "ScreenSource.h"
 #include "WaylandOutput.h"
 
-class TWlrScreencopy {
+namespace platform {
+
+class TWlrScreencopy : public TScreenSource {
 public:
     // How long one exchange with the compositor may take before it counts as gone.
     static constexpr int DefaultTimeoutMs = 1000;
 
     // Display: a socket name or path as WAYLAND_DISPLAY takes it; nullptr: WAYLAND_DISPLAY.
     explicit TWlrScreencopy(const char* Display = nullptr, int TimeoutMs = DefaultTimeoutMs);
-    ~TWlrScreencopy();
+    ~TWlrScreencopy() override;
     TWlrScreencopy(const TWlrScreencopy&) = delete;
     TWlrScreencopy& operator=(const TWlrScreencopy&) = delete;
 
     // True while a compositor offering screencopy answers. After a failure the next call
     // connects anew.
-    bool Connected();
+    bool Connected() override;
     // Why the last connection or capture failed; empty after a success.
     const std::string& LastError() const;
     // The outputs as the compositor last announced them.
     std::vector<TWaylandOutput> Outputs();
     // The primary output (ChoosePrimary), chosen anew at each call; Read captures that one.
     // Empty when there is no compositor or no output.
-    QRect PrimaryMonitor();
+    QRect PrimaryMonitor() override;
     // The area Read accepts: the last PrimaryMonitor.
-    QRect Root() const;
+    QRect Root() override;
     std::string PrimaryName() const;
 
-    TPixelFormat PixelFormat() const { return pf24bit; }
-    std::vector<TColor> Palette() const { return {}; }
+    TPixelFormat PixelFormat() override { return pf24bit; }
+    std::vector<TColor> Palette() override { return {}; }
     // B, G, R, unused bytes: the layout of a 24-bit X server.
-    QImage::Format ImageFormat() const { return QImage::Format_RGB32; }
+    QImage::Format ImageFormat() override { return QImage::Format_RGB32; }
 
     // Captures the primary output and hands over Area of it, valid until the next Read.
     // Throws NoCanvasDrawing() when it cannot (no compositor, capture refused, no answer in time).
-    TPixelBuffer Read(const QRect& Area);
+    TPixelBuffer Read(const QRect& Area) override;
 
 private:
     struct TState;
-    TState* Attach();
+    // The connection's state, connecting first when there is none; nullptr when that fails.
+    TState* ConnectionState();
     void Fail(std::string Why);
     std::string FDisplay;
     bool FDefaultDisplay;
@@ -57,3 +58,5 @@ private:
     std::string FLastError;
     std::unique_ptr<TState> FState;
 };
+
+}  // namespace platform

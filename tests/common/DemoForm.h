@@ -9,6 +9,8 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 
+namespace platform {
+
 // The form of tests/fixtures/TDemoForm.form: a clickable windowless tile, an edit, a button
 // and a menu with a submenu and a command on the bar. Its handlers note what they were called
 // for in Calls, and tell OnCall too when it is set.
@@ -60,3 +62,5 @@ private:
         throw Exception("no help here");
     }
 };
+
+}  // namespace platform

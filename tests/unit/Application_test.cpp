@@ -10,6 +10,8 @@
 #include "DemoForm.h"
 #include "internal/Widgets.h"
 
+using namespace platform;
+
 namespace {
 
 TEST(ApplicationRun, EndsWhenTheMainFormClosesAndThenDestroysTheForms) {

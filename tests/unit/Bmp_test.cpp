@@ -20,6 +20,8 @@
 #include "Graphics.h"
 #include "internal/BmpFile.h"
 
+using namespace platform;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -182,7 +184,14 @@ protected:
     static QJsonObject ReadWithPillow(const String& Name, const std::vector<std::pair<int, int>>& Points) {
         const char* Env = std::getenv("SCREENSHOT_PYTHON");
         String PointList;
-        for (const auto& [X, Y] : Points) PointList += (PointList.empty() ? "" : ",") + ("(" + std::to_string(X) + "," + std::to_string(Y) + ")");
+        for (const auto& [X, Y] : Points) {
+            if (!PointList.empty()) PointList += ',';
+            PointList += '(';
+            PointList += std::to_string(X);
+            PointList += ',';
+            PointList += std::to_string(Y);
+            PointList += ')';
+        }
         const String Script =
             "import json,sys\nfrom PIL import Image\nim=Image.open(sys.argv[1])\n"
             "raw=im.tile[0][3][0] if im.tile else ''\nrgb=im.convert('RGB')\n"

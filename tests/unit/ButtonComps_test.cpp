@@ -19,6 +19,8 @@
 #include "internal/ClientSurface.h"
 #include "internal/Widgets.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr TColor Face = 10840372;

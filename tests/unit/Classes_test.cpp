@@ -8,6 +8,8 @@
 #include "Classes.h"
 #include "Resources.h"
 
+using namespace platform;
+
 namespace {
 
 // ---- Ownership ------------------------------------------------------------------------------
@@ -231,7 +233,7 @@ const TClassInfo& TTestItem::StaticClassInfo() {
     static const TClassInfo Info = TClassBuilder<TTestItem>("TTestItem", &TComponent::StaticClassInfo())
                                        .Str("Caption", &TTestItem::SetCaption)
                                        .Int("Left", &TTestItem::SetLeft)
-                                       .Bool("Visible", &TTestItem::SetVisible)
+                                       .Boolean("Visible", &TTestItem::SetVisible)
                                        .Property("Color", SetColorIdent)
                                        .Property("Style", SetStyleSet)
                                        .Property("Picture", SetPictureResource)

@@ -12,6 +12,8 @@
 #include "internal/ClientSurface.h"
 #include "internal/Widgets.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr TColor Red = 0x0000FF;

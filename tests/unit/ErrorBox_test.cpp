@@ -8,6 +8,8 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 
+using namespace platform;
+
 namespace {
 
 class ErrorBox : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include <vector>
 #include "Forms.h"
 
+namespace platform {
+
 struct TShownBox {
     QString Text;
     QString Title;
@@ -61,3 +63,5 @@ private:
     std::function<void(size_t)> FWhileOpen;
     QTimer FPoll;
 };
+
+}  // namespace platform

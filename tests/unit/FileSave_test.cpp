@@ -17,6 +17,8 @@
 
 #include "internal/FileSave.h"
 
+using namespace platform;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <memory>
+#include <utility>
 #include "Buttons.h"
 #include "ErrorBoxes.h"
 #include "ExtCtrls.h"
@@ -20,6 +21,8 @@
 #include "internal/ClientSurface.h"
 #include "DemoForm.h"
 #include "internal/Widgets.h"
+
+using namespace platform;
 
 namespace {
 
@@ -190,6 +193,8 @@ TEST(FormDescription, UnknownValuesStopLoadingAndNameWhatWasWrong) {
         {"Font.Style = [fsItalic]", "fsItalic"},    {"Font.Charset = GREEK_CHARSET", "GREEK_CHARSET"},
         {"Color = clNoSuchColour", "clNoSuchColour"}, {"Icon = \"icon.xpm\"", "Icon"},
         {"Icon = resource \"no-such.xpm\"", "no-such.xpm"},
+        // A character set by number: one the layer knows, not one that only matches it in 32 bits.
+        {"Font.Charset = 161", "161"},                {"Font.Charset = 4294967500", "4294967500"},
     };
     for (const Case& C : Cases) {
         TForm Form(nullptr);
@@ -203,6 +208,22 @@ TEST(FormDescription, UnknownValuesStopLoadingAndNameWhatWasWrong) {
         } catch (const Exception& E) {
             ADD_FAILURE() << C.Line << " failed as another kind: " << E.what();
         }
+    }
+}
+
+TEST(FormDescription, CharacterSetsByNameOrNumber) {
+    const std::pair<const char*, TFontCharset> Cases[] = {
+        {"RUSSIAN_CHARSET", RUSSIAN_CHARSET}, {"204", RUSSIAN_CHARSET},
+        {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"1", DEFAULT_CHARSET},
+    };
+    for (const auto& [Written, Charset] : Cases) {
+        TForm Form(nullptr);
+        THandlerTable Handlers;
+        // From the other one, so that a value left alone does not pass.
+        const String Other = Charset == RUSSIAN_CHARSET ? "DEFAULT_CHARSET" : "RUSSIAN_CHARSET";
+        TDescriptionReader(&Form, Handlers, "test")
+            .Read("object F: TForm\n  Font.Charset = " + Other + "\n  Font.Charset = " + Written + "\nend\n");
+        EXPECT_EQ(Form.Font().Charset(), Charset) << Written;
     }
 }
 

@@ -8,6 +8,8 @@
 #include "internal/BitmapImpl.h"
 #include "internal/CanvasTarget.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr TColor Red = 0x0000FF;

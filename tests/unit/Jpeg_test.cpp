@@ -16,6 +16,8 @@
 #include "Graphics.h"
 #include "Resources.h"
 
+using namespace platform;
+
 namespace {
 
 struct TBlock {

@@ -10,6 +10,8 @@
 #include "internal/ClientSurface.h"
 #include "internal/Widgets.h"
 
+using namespace platform;
+
 namespace {
 
 using TLog = std::vector<std::string>;

@@ -8,6 +8,8 @@
 #include "Forms.h"
 #include "WinApi.h"
 
+using namespace platform;
+
 namespace {
 
 TEST(ScreenOffscreen, HasNoWholeScreenContext) {

@@ -7,7 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/CanvasTarget.h"
+#include "internal/Stretch.h"
+
+using namespace platform;
 
 namespace {
 

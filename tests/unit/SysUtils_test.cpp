@@ -5,6 +5,8 @@
 
 #include "SysUtils.h"
 
+using namespace platform;
+
 namespace {
 
 struct TAccepted {

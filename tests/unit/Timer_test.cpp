@@ -12,6 +12,8 @@
 
 #include "ExtCtrls.h"
 
+using namespace platform;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -8,6 +8,8 @@
 
 #include "Unit1.h"
 
+using namespace platform;
+
 namespace {
 
 class MainFormTest : public ::testing::Test {

@@ -5,6 +5,8 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+using namespace platform;
+
 namespace {
 
 class SettingsWindow : public ::testing::Test {

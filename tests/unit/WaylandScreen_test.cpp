@@ -8,6 +8,8 @@
 #include "internal/OutputTransform.h"
 #include "internal/WaylandOutput.h"
 
+using namespace platform;
+
 namespace {
 
 struct TPixels {

@@ -19,6 +19,8 @@
 #include "internal/FontMatch.h"
 #include "internal/Widgets.h"
 
+using namespace platform;
+
 namespace {
 
 class Windowed : public ::testing::Test {

@@ -12,28 +12,13 @@
 #include "Forms.h"
 #include "WinApi.h"
 
+using namespace platform;
+
 namespace {
-// The screen context is let go however the capture ends.
-class TScreenCanvas {
-public:
-    TScreenCanvas() : FContext(GetDC(0)) { FCanvas.SetHandle(FContext); }
-    ~TScreenCanvas() {
-        FCanvas.SetHandle(nullptr);
-        ReleaseDC(0, FContext);
-    }
-    TScreenCanvas(const TScreenCanvas&) = delete;
-    TScreenCanvas& operator=(const TScreenCanvas&) = delete;
-    TCanvas& Canvas() { return FCanvas; }
-
-private:
-    HDC FContext;
-    TCanvas FCanvas;
-};
-
 void Capture(TBitmap& Bitmap, const std::string& FileName) {
     {
         TScreenCanvas Source;
-        Bitmap.Canvas()->CopyRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()), Source.Canvas(),
+        Bitmap.Canvas()->CopyRect(Rect(0, 0, Bitmap.Width(), Bitmap.Height()), Source,
                                   Rect(0, 0, Screen->Width(), Screen->Height()));
     }
     Bitmap.SaveToFile(FileName);

@@ -17,6 +17,8 @@
 #include "internal/ClientSurface.h"
 #include "internal/Widgets.h"
 
+using namespace platform;
+
 namespace {
 
 void Say(const std::string& Line) {

@@ -12,6 +12,8 @@
 
 #include "internal/WlrScreencopy.h"
 
+using namespace platform;
+
 namespace {
 // B, G, R, x pixels to a P6 file; written only once the capture has succeeded.
 bool WritePpm(const TPixelBuffer& Pixels, const std::string& FileName) {

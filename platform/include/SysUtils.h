@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace platform {
+
 // Text is UTF-8 throughout the program and the layer.
 using String = std::string;
 
@@ -41,3 +43,5 @@ EInvalidOperation NoCanvasDrawing();                     // "Canvas does not all
 
 // The error box's text: "." appended unless the last character sorts at or before ".".
 String ErrorBoxText(const String& Message);
+
+}  // namespace platform

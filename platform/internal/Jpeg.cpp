@@ -1,11 +1,12 @@
-#include "internal/Jpeg.h"
+#include "Jpeg.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
 
-#include "Graphics.h"
-#include "internal/BitmapImpl.h"
+#include "SysUtils.h"
+
+namespace platform {
 
 namespace {
 // libjpeg reports failures by calling error_exit, which must not return: it jumps back to the
@@ -94,27 +95,4 @@ QImage DecodeJpeg(std::span<const unsigned char> Data) {
     return Image;
 }
 
-TJPEGImage::TJPEGImage() = default;
-TJPEGImage::~TJPEGImage() = default;
-
-// A failed load keeps the picture held before.
-void TJPEGImage::LoadFromMemory(std::span<const unsigned char> Data) {
-    QImage Decoded = DecodeJpeg(Data);
-    auto Bitmap = std::make_unique<TBitmap>();
-    Bitmap->Internal().Image = std::move(Decoded);
-    FBitmap = std::move(Bitmap);
-}
-
-int TJPEGImage::Width() const { return FBitmap ? FBitmap->Width() : 0; }
-int TJPEGImage::Height() const { return FBitmap ? FBitmap->Height() : 0; }
-
-void TJPEGImage::Draw(TCanvas& Canvas, int X, int Y) {
-    if (FBitmap) FBitmap->Draw(Canvas, X, Y);
-}
-
-// -1 (no colour) outside the picture.
-TColor TJPEGImage::Pixel(int X, int Y) const {
-    if (!FBitmap || X < 0 || Y < 0 || X >= Width() || Y >= Height()) return -1;
-    const QRgb Rgb = FBitmap->Internal().Image.pixel(X, Y);
-    return TColor(qRed(Rgb) | (qGreen(Rgb) << 8) | (qBlue(Rgb) << 16));
-}
+}  // namespace platform

@@ -1,9 +1,11 @@
+#include "Stretch.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "internal/CanvasTarget.h"
+namespace platform {
 
 namespace {
 // The destination pixels a stretch may write: DestRect within the buffer and the clip.
@@ -130,9 +132,8 @@ void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest,
                         : Source.convertToFormat(Dest.format());
         From = &Converted;
     }
-    // constBits keeps a shared source from detaching; the buffer is only read.
-    const TPixelBuffer SourceBuffer{const_cast<uint8_t*>(From->constBits()), int(From->bytesPerLine()),
-                                    From->width(), From->height(), From->depth() / 8};
-    TPixelBuffer DestBuffer{Dest.bits(), int(Dest.bytesPerLine()), Dest.width(), Dest.height(), Dest.depth() / 8};
-    StretchNearest(SourceBuffer, SourceRect, DestBuffer, DestRect, DestClip);
+    TPixelBuffer DestBuffer = PixelsOf(Dest);
+    StretchNearest(PixelsOf(*From), SourceRect, DestBuffer, DestRect, DestClip);
 }
+
+}  // namespace platform

@@ -2,6 +2,8 @@
 // Labels and single-line edits.
 #include "Controls.h"
 
+namespace platform {
+
 // A windowless label; transparent ones draw only their text; AutoSize fits it to its text.
 class TLabel : public TGraphicControl {
 public:
@@ -40,3 +42,5 @@ public:
 private:
     TNotifyEvent FOnChange;
 };
+
+}  // namespace platform

@@ -3,8 +3,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 #include "SysUtils.h"
+
+namespace platform {
 
 struct TClassInfo;
 
@@ -50,7 +53,7 @@ public:
 protected:
     // Called once a description has been read into this component and its children.
     virtual void Loaded() {}
-    friend class TDescriptionReader;
+    friend struct TDescriptionParser;
 
 private:
     void InsertComponent(TComponent* Child);
@@ -60,6 +63,18 @@ private:
     String FName;
     std::vector<std::unique_ptr<TComponent>> FComponents;
 };
+
+// ---- Identifiers of values --------------------------------------------------------------
+
+// One value of a kind (a colour, a position, a character set) and the identifier that names it.
+struct TIdentMapEntry {
+    int Value;
+    const char* Name;
+};
+// The value Map gives Ident, or its identifier for Int; false when Map has none, the result then
+// unchanged.
+bool IdentToInt(const String& Ident, int& Int, std::span<const TIdentMapEntry> Map);
+bool IntToIdent(int Int, String& Ident, std::span<const TIdentMapEntry> Map);
 
 // ---- Stored properties and the class registry -------------------------------------------
 
@@ -76,6 +91,7 @@ struct TPropertyValue {
 
 class THandlerTable;
 class TDescriptionReader;
+struct TDescriptionParser;
 
 // Setter of one stored property; throws EDescriptionError (via Reader.Fail) on a bad value.
 using TPropertySetter = std::function<void(TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader)>;
@@ -120,7 +136,7 @@ public:
         return *this;
     }
     TClassBuilder& Int(const char* Name, void (C::*Setter)(int));
-    TClassBuilder& Bool(const char* Name, void (C::*Setter)(bool));
+    TClassBuilder& Boolean(const char* Name, void (C::*Setter)(bool));
     TClassBuilder& Str(const char* Name, void (C::*Setter)(const String&));
     TClassBuilder& Notify(const char* Name, void (C::*Setter)(TNotifyEvent));
     TClassBuilder& Mouse(const char* Name, void (C::*Setter)(TMouseEvent));
@@ -174,12 +190,11 @@ public:
     const String& IdentValue(const TPropertyValue& Value) const;
 
 private:
-    struct Impl;
     TComponent* FRoot;
     const THandlerTable& FHandlers;
     String FSource;
     std::vector<std::pair<TPropertyValue, std::function<void(TComponent*)>>> FFixups;
-    friend struct Impl;
+    friend struct TDescriptionParser;
 };
 
 // Binds a form field to its control after loading: throws EDescriptionError when the
@@ -201,7 +216,7 @@ TClassBuilder<C>& TClassBuilder<C>::Int(const char* Name, void (C::*Setter)(int)
     });
 }
 template <class C>
-TClassBuilder<C>& TClassBuilder<C>::Bool(const char* Name, void (C::*Setter)(bool)) {
+TClassBuilder<C>& TClassBuilder<C>::Boolean(const char* Name, void (C::*Setter)(bool)) {
     return Property(Name, [Setter](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
         (static_cast<C*>(I)->*Setter)(R.BoolValue(V));
     });
@@ -224,3 +239,5 @@ TClassBuilder<C>& TClassBuilder<C>::Mouse(const char* Name, void (C::*Setter)(TM
         (static_cast<C*>(I)->*Setter)(R.Mouse(V));
     });
 }
+
+}  // namespace platform

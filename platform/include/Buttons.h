@@ -2,6 +2,8 @@
 // The standard push button with a caption.
 #include "Controls.h"
 
+namespace platform {
+
 class TBitBtn : public TWinControl {
 public:
     explicit TBitBtn(TComponent* AOwner);
@@ -12,3 +14,5 @@ public:
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 };
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 #include <span>
 #include "SysUtils.h"
 
+namespace platform {
+
 struct TResourceEntry {
     const char* Name;
     const unsigned char* Data;
@@ -15,3 +17,5 @@ void RegisterResources(const TResourceEntry* Entries, size_t Count);
 // Throws EDescriptionError when no resource of that name is embedded.
 std::span<const unsigned char> FindResource(const String& Name);
 bool HasResource(const String& Name);
+
+}  // namespace platform

@@ -1,8 +1,10 @@
-#include "internal/BmpFile.h"
+#include "BmpFile.h"
 
 #include <cstring>
 
-#include "internal/BitmapImpl.h"
+#include "BitmapImpl.h"
+
+namespace platform {
 
 namespace {
 constexpr uint32_t BI_RGB = 0;
@@ -50,7 +52,7 @@ uint8_t* WriteHeaders(TByteWriter W, const TBitmap& Bitmap, TPixelFormat Format,
         W.U32(0x07E0);
         W.U32(0x001F);
     } else if (Format == pf8bit) {
-        for (TColor C : Bitmap.Palette()) W.U32(uint32_t(C >> 16 & 0xFF) | uint32_t(C & 0xFF00) | uint32_t(C & 0xFF) << 16);
+        for (TColor C : Bitmap.Palette()) W.U32(uint32_t(GetBValue(C) | GetGValue(C) << 8 | GetRValue(C) << 16));
     }
     return W.At();
 }
@@ -96,3 +98,5 @@ std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap) {
     }
     return Bytes;
 }
+
+}  // namespace platform

@@ -1,9 +1,10 @@
 #pragma once
-// Forms, the application object and the screen.
-#include <deque>
-#include <functional>
+// Forms and the screen; the application object comes with them.
 #include <memory>
+#include "Application.h"
 #include "Controls.h"
+
+namespace platform {
 
 class TMainMenu;
 
@@ -26,6 +27,7 @@ public:
     void SetCaption(const String& Value) override;
     void SetColor(TColor Value) override;
     void FontChanged() override;
+    void Invalidate() override;
     // Icon from an XPM resource by name.
     void SetIconResource(const String& Name);
     TMainMenu* Menu() const { return FMenu; }
@@ -72,62 +74,14 @@ private:
     TPosition FPosition = poDesigned;
     bool FAutoSize = false;
     bool FShownOnce = false;
+    // Client size given by ClientWidth/ClientHeight; -1 takes Width/Height.
+    int FDesignedClientWidth = -1;
+    int FDesignedClientHeight = -1;
+    // The font last handed down: children still showing it follow the form's font.
+    TFont FChildFont;
     int FPixelsPerInch = 96;
     int FTextHeight = 13;
 };
-
-struct TApplicationHost;   // layer-internal: the Qt application and the error-box queue
-
-class TApplication : public TComponent {
-public:
-    TApplication();
-    ~TApplication() override;
-
-    // Opens the display. No display, or one of fewer than 15 bits, ends the program with a
-    // clear message and a non-zero exit status. From here on SIGTERM, SIGINT and SIGHUP close
-    // the main form once the event in progress is done.
-    void Initialize(int& argc, char** argv);
-    const String& Title() const { return FTitle; }
-    void SetTitle(const String& Value);
-
-    // Creates the form from its description; the first form created becomes the main form.
-    template <class T>
-    void CreateForm(T*& Reference) {
-        auto* Form = new T(this);
-        Reference = Form;
-        AddForm(Form);
-    }
-    TForm* MainForm() const { return FMainForm; }
-    // Shows the main form and dispatches events until it has closed; then destroys the forms.
-    void Run();
-    void Terminate();
-    bool Terminated() const { return FTerminated; }
-    void ProcessMessages();
-
-    // The one entry from the toolkit into the program: runs Handler, and hands any failure
-    // that escapes it to the error box, opened after the handler has returned.
-    void Dispatch(const std::function<void()>& Handler);
-    // Queues a failure for the error box: at most one waits behind the first, the newest;
-    // identical waiting messages are merged.
-    void ShowException(const String& Message);
-    // Messages waiting for, or shown in, the error box (for checks).
-    const std::deque<String>& PendingErrors() const { return FPendingErrors; }
-
-    TApplicationHost* Host() const { return FHost.get(); }
-
-private:
-    friend class TForm;   // a destroyed main form lets go of MainForm
-    void AddForm(TForm* Form);
-    void ShowNextError();
-    String FTitle;
-    TForm* FMainForm = nullptr;
-    bool FTerminated = false;
-    bool FShowingError = false;
-    std::deque<String> FPendingErrors;
-    std::unique_ptr<TApplicationHost> FHost;
-};
-
-extern TApplication* Application;
 
 // The primary display: the RandR primary monitor, else the first monitor, else the root.
 class TScreen {
@@ -141,3 +95,5 @@ public:
 };
 
 extern TScreen* Screen;
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <memory>
 #include "Controls.h"
 
+namespace platform {
+
 class TImage : public TGraphicControl {
 public:
     explicit TImage(TComponent* AOwner);
@@ -63,3 +65,5 @@ private:
     TNotifyEvent FOnTimer;
     std::unique_ptr<TTimerHost> FHost;
 };
+
+}  // namespace platform

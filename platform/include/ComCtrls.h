@@ -2,6 +2,8 @@
 // The up-down spinner attached to an edit.
 #include "Controls.h"
 
+namespace platform {
+
 class TEdit;
 
 class TUpDown : public TWinControl {
@@ -37,3 +39,5 @@ private:
     bool FWrap = false;
     bool FArrowKeys = true;
 };
+
+}  // namespace platform

@@ -6,6 +6,8 @@
 #include <vector>
 #include "SysUtils.h"
 
+namespace platform {
+
 // 0x00BBGGRR, or a system colour (high bit set) resolved through a fixed table.
 using TColor = int32_t;
 constexpr TColor clBlack = 0x000000;
@@ -15,6 +17,11 @@ constexpr TColor clActiveCaption = TColor(0x80000002u);
 constexpr TColor clWindowText = TColor(0x80000008u);
 constexpr TColor clBtnFace = TColor(0x8000000Fu);
 constexpr TColor clGradientActiveCaption = TColor(0x8000001Bu);
+// A plain colour from its red, green and blue (0 to 255), and the three of a plain colour.
+constexpr TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
+constexpr int GetRValue(TColor Color) { return Color & 0xFF; }
+constexpr int GetGValue(TColor Color) { return (Color >> 8) & 0xFF; }
+constexpr int GetBValue(TColor Color) { return (Color >> 16) & 0xFF; }
 // A plain 0x00BBGGRR value for any colour, system colours resolved.
 TColor ColorToRGB(TColor Color);
 // Colour by identifier ("clNavy", "clGradientActiveCaption"); false when unknown.
@@ -199,5 +206,4 @@ private:
     std::unique_ptr<TGraphic> FGraphic;
 };
 
-// Writes a bitmap's BMP bytes; exposed for tests and the benchmark.
-std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap);
+}  // namespace platform

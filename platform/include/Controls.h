@@ -6,6 +6,8 @@
 #include "Classes.h"
 #include "Graphics.h"
 
+namespace platform {
+
 class TWinControl;
 class TForm;
 
@@ -60,7 +62,8 @@ public:
     void SetOnMouseUp(TMouseEvent Value) { FOnMouseUp = std::move(Value); }
     void SetOnMouseMove(TMouseMoveEvent Value) { FOnMouseMove = std::move(Value); }
 
-    // Redraws the control's area from the form's controls, as soon as events allow.
+    // Redraws the control as soon as events allow: a windowless one's area from the form's
+    // controls, a windowed one its widget, a form all of itself.
     virtual void Invalidate();
 
     // Called by the layer's mouse routing; X, Y relative to the control's top-left.
@@ -113,6 +116,7 @@ public:
     void SetVisible(bool Value) override;
     void SetEnabled(bool Value) override;
     void FontChanged() override;
+    void Invalidate() override;
 
     // Layer-internal.
     void InsertControl(TControl* Control);
@@ -149,3 +153,5 @@ public:
 private:
     TCanvas FCanvas;
 };
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <vector>
 #include "Classes.h"
 
+namespace platform {
+
 class TMenuItem : public TComponent {
 public:
     explicit TMenuItem(TComponent* AOwner);
@@ -41,3 +43,5 @@ public:
 private:
     TMenuItem FItems;
 };
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#include "NativeWidget.h"
+
+#include <QGraphicsEffect>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include "FontMatch.h"
+#include "QtConversions.h"
+#include "Widgets.h"
+
+namespace platform {
+
+namespace {
+// Qt 6.4 blits monochrome glyphs into 5-6-5 pixels with rows half a scan line apart (each
+// second row lands far to the right), and the layer's fonts have no antialiasing. Drawn into
+// a 32-bit pixmap first, a widget's text comes out right and is then put on the window.
+class TFullColourDrawing : public QGraphicsEffect {
+protected:
+    void draw(QPainter* Painter) override {
+        QPoint Offset;
+        const QPixmap Drawn = sourcePixmap(Qt::DeviceCoordinates, &Offset, QGraphicsEffect::NoPad);
+        Painter->save();
+        Painter->setWorldTransform(QTransform());
+        Painter->drawPixmap(Offset, Drawn);
+        Painter->restore();
+    }
+};
+}  // namespace
+
+
+void TNativeWidget::Place(const TWinControl& Control) {
+    if (!Widget) return;
+    QWidget* Container = ContainerOf(Control.Parent());
+    if (Widget->parentWidget() != Container) Widget->setParent(Container);
+    Widget->setGeometry(Control.Left(), Control.Top(), Control.Width(), Control.Height());
+    Widget->setVisible(Container && Control.Visible());
+}
+
+bool TNativeWidget::Placed() const { return Widget && Widget->parentWidget(); }
+
+void TNativeWidget::SetBounds(int Left, int Top, int Width, int Height) {
+    if (Widget) Widget->setGeometry(Left, Top, Width, Height);
+}
+
+void TNativeWidget::SetVisible(bool Visible) {
+    if (Widget) Widget->setVisible(Visible && Widget->parentWidget());
+}
+
+void TNativeWidget::SetEnabled(bool Enabled) {
+    if (Widget) Widget->setEnabled(Enabled);
+}
+
+void TNativeWidget::SetFont(const TFont& Font) {
+    if (!Widget) return;
+    Widget->setFont(FontFor(Font));
+    QPalette Palette = Widget->palette();
+    const QColor Color = QColorOf(Font.Color());
+    Palette.setColor(QPalette::WindowText, Color);
+    Palette.setColor(QPalette::Text, Color);
+    Palette.setColor(QPalette::ButtonText, Color);
+    Widget->setPalette(Palette);
+}
+
+void TNativeWidget::SetFocus() {
+    if (Widget) Widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TNativeWidget::Focused() const { return Widget && Widget->hasFocus(); }
+
+void TNativeWidget::Update() {
+    if (Widget) Widget->update();
+}
+
+void TNativeWidget::KeepTextReadable() {
+    const QScreen* Screen = QGuiApplication::primaryScreen();
+    if (Widget && Screen && Screen->depth() == 16) Widget->setGraphicsEffect(new TFullColourDrawing);
+}
+
+void TNativeWidget::OrderTabs(const std::vector<TNativeWidget*>& Chain) {
+    for (size_t I = 1; I < Chain.size(); ++I) QWidget::setTabOrder(Chain[I - 1]->Widget, Chain[I]->Widget);
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+// Layer-internal: raw pixel rows, as the screen back ends hand them and the stretch reads them.
+#include <QImage>
+#include <cstdint>
+
+namespace platform {
+
+// Rows top-down, BytesPerLine apart; BytesPerPixel 1 to 4.
+struct TPixelBuffer {
+    uint8_t* Bits;
+    int BytesPerLine;
+    int Width, Height;
+    int BytesPerPixel;
+};
+
+// An image's pixels, written in place. The const one is for reading only: a shared image is
+// not detached.
+TPixelBuffer PixelsOf(QImage& Image);
+TPixelBuffer PixelsOf(const QImage& Image);
+
+}  // namespace platform

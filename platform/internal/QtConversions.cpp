@@ -1,0 +1,28 @@
+#include "QtConversions.h"
+
+namespace platform {
+
+QString ToQString(const String& Text) { return QString::fromUtf8(Text.data(), qsizetype(Text.size())); }
+
+String FromQString(const QString& Text) {
+    const QByteArray Utf8 = Text.toUtf8();
+    return String(Utf8.constData(), size_t(Utf8.size()));
+}
+
+QRgb QRgbOf(TColor Color) {
+    const TColor Rgb = ColorToRGB(Color);
+    return qRgb(GetRValue(Rgb), GetGValue(Rgb), GetBValue(Rgb));
+}
+
+QColor QColorOf(TColor Color) { return QColor(QRgbOf(Color)); }
+
+TColor ColorOfQRgb(QRgb Rgb) { return RGB(qRed(Rgb), qGreen(Rgb), qBlue(Rgb)); }
+
+QList<QRgb> ColorTableOf(const std::vector<TColor>& Palette) {
+    QList<QRgb> Table;
+    Table.reserve(qsizetype(Palette.size()));
+    for (const TColor C : Palette) Table.push_back(QRgbOf(C));
+    return Table;
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+// Layer-internal: the layer's text and colours as Qt takes them.
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <vector>
+#include "Graphics.h"
+
+namespace platform {
+
+// UTF-8 both ways, every byte kept.
+QString ToQString(const String& Text);
+String FromQString(const QString& Text);
+
+// System colours resolved; opaque.
+QRgb QRgbOf(TColor Color);
+QColor QColorOf(TColor Color);
+// 0x00BBGGRR of a Qt pixel, its alpha dropped.
+TColor ColorOfQRgb(QRgb Rgb);
+// A palette as the colour table of an 8-bit image.
+QList<QRgb> ColorTableOf(const std::vector<TColor>& Palette);
+
+}  // namespace platform

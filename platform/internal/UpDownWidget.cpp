@@ -1,0 +1,79 @@
+#include "UpDownWidget.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolButton>
+#include "ComCtrls.h"
+#include "Dispatch.h"
+#include "StdCtrls.h"
+
+namespace platform {
+
+namespace {
+// Two arrow buttons stacked in the control's rectangle; holding one repeats. Also watches the
+// associated edit for the Up and Down keys.
+class TUpDownWidget : public QWidget {
+public:
+    explicit TUpDownWidget(TUpDown* Owner) : FOwner(Owner), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
+        Setup(FUp, Qt::UpArrow, +1);
+        Setup(FDown, Qt::DownArrow, -1);
+    }
+
+    // The associated edit's widget, while it exists.
+    QPointer<QLineEdit> Buddy;
+
+    void SetBuddy(QLineEdit* Edit) {
+        if (Buddy) Buddy->removeEventFilter(this);
+        Buddy = Edit;
+        if (Buddy) Buddy->installEventFilter(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int Half = height() / 2;
+        FUp->setGeometry(0, 0, width(), Half);
+        FDown->setGeometry(0, Half, width(), height() - Half);
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Watched != Buddy.data() || Event->type() != QEvent::KeyPress || !FOwner->ArrowKeys()) return false;
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key != Qt::Key_Up && Key != Qt::Key_Down) return false;
+        StepBy(Key == Qt::Key_Up ? +1 : -1);
+        return true;
+    }
+
+private:
+    void Setup(QToolButton* Button, Qt::ArrowType Arrow, int Direction) {
+        Button->setArrowType(Arrow);
+        Button->setAutoRepeat(true);
+        Button->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(Button, &QToolButton::clicked, [this, Direction] { StepBy(Direction); });
+    }
+    void StepBy(int Direction) {
+        TUpDown* Owner = FOwner;
+        Dispatch([Owner, Direction] { Owner->Step(Direction); });
+    }
+
+    TUpDown* FOwner;
+    QToolButton* FUp;
+    QToolButton* FDown;
+};
+
+}  // namespace
+
+TUpDownNative::TUpDownNative(TUpDown* Owner) : TNativeWidget(new TUpDownWidget(Owner)) {}
+
+TUpDownNative::~TUpDownNative() { SetBuddy(nullptr); }
+
+void TUpDownNative::SetBuddy(const TEdit* Edit) {
+    if (auto* UpDown = static_cast<TUpDownWidget*>(Widget.data()))
+        UpDown->SetBuddy(Edit ? WidgetOf<QLineEdit>(Edit) : nullptr);
+}
+
+bool TUpDownNative::HasBuddy() const {
+    const auto* UpDown = static_cast<const TUpDownWidget*>(Widget.data());
+    return UpDown && UpDown->Buddy;
+}
+
+}  // namespace platform

@@ -1,0 +1,326 @@
+#include "X11ScreenSource.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/randr.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+namespace platform {
+
+namespace {
+template <typename T>
+struct TFreeDeleter {
+    void operator()(T* P) const { std::free(P); }
+};
+// xcb hands out replies and errors allocated with malloc.
+template <typename T>
+using TXcbPtr = std::unique_ptr<T, TFreeDeleter<T>>;
+
+// Waits for a reply; an error comes back here, not into Qt's event queue.
+template <typename Reply, typename Cookie>
+TXcbPtr<Reply> AwaitReply(Reply* (*Get)(xcb_connection_t*, Cookie, xcb_generic_error_t**), xcb_connection_t* Connection,
+                          Cookie Request) {
+    xcb_generic_error_t* Error = nullptr;
+    TXcbPtr<Reply> Answer(Get(Connection, Request, &Error));
+    std::free(Error);
+    return Answer;
+}
+
+xcb_connection_t* QtConnection() {
+    if (!qGuiApp) return nullptr;
+    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* Connection = X11 ? X11->connection() : nullptr;
+    return Connection && !xcb_connection_has_error(Connection) ? Connection : nullptr;
+}
+
+// The screen Qt runs on: the one DISPLAY names.
+const xcb_screen_t* DefaultScreen(xcb_connection_t* Connection) {
+    char* Host = nullptr;
+    int Display = 0, Number = 0;
+    if (!xcb_parse_display(nullptr, &Host, &Display, &Number)) Number = 0;
+    std::free(Host);
+    xcb_screen_iterator_t It = xcb_setup_roots_iterator(xcb_get_setup(Connection));
+    for (int I = 0; I < Number && It.rem > 1; ++I) xcb_screen_next(&It);
+    return It.data;
+}
+
+const xcb_visualtype_t* RootVisual(const xcb_screen_t* Screen) {
+    for (auto D = xcb_screen_allowed_depths_iterator(Screen); D.rem; xcb_depth_next(&D)) {
+        for (auto V = xcb_depth_visuals_iterator(D.data); V.rem; xcb_visualtype_next(&V)) {
+            if (V.data->visual_id == Screen->root_visual) return V.data;
+        }
+    }
+    return nullptr;
+}
+
+const xcb_format_t* PixmapFormat(xcb_connection_t* Connection, int Depth) {
+    const xcb_setup_t* Setup = xcb_get_setup(Connection);
+    for (auto F = xcb_setup_pixmap_formats_iterator(Setup); F.rem; xcb_format_next(&F)) {
+        if (F.data->depth == Depth) return F.data;
+    }
+    return nullptr;
+}
+
+bool HasMonitors(xcb_connection_t* Connection) {
+    const xcb_query_extension_reply_t* Ext = xcb_get_extension_data(Connection, &xcb_randr_id);
+    if (!Ext || !Ext->present) return false;
+    const auto Version =
+        AwaitReply(xcb_randr_query_version_reply, Connection, xcb_randr_query_version(Connection, 1, 5));
+    return Version && (Version->major_version > 1 || Version->minor_version >= 5);
+}
+
+bool HasShm(xcb_connection_t* Connection) {
+    const xcb_query_extension_reply_t* Ext = xcb_get_extension_data(Connection, &xcb_shm_id);
+    if (!Ext || !Ext->present) return false;
+    return bool(AwaitReply(xcb_shm_query_version_reply, Connection, xcb_shm_query_version(Connection)));
+}
+
+// The server's layout of the root's pixels as a QImage format (little-endian images only).
+QImage::Format FormatOf(int BitsPerPixel, const xcb_visualtype_t& Visual, bool LittleEndian) {
+    if (!LittleEndian) return QImage::Format_Invalid;
+    const uint32_t R = Visual.red_mask, G = Visual.green_mask, B = Visual.blue_mask;
+    const bool EightBitsEach = R == 0xFF0000 && G == 0xFF00 && B == 0xFF;
+    if (BitsPerPixel == 32 && EightBitsEach) return QImage::Format_RGB32;
+    // Depth 30: ten bits a channel; shots reduce them to the bitmap's eight.
+    if (BitsPerPixel == 32 && R == 0x3FF00000 && G == 0xFFC00 && B == 0x3FF) return QImage::Format_RGB30;
+    if (BitsPerPixel == 24 && EightBitsEach) return QImage::Format_BGR888;
+    if (BitsPerPixel == 16 && R == 0xF800 && G == 0x7E0 && B == 0x1F) return QImage::Format_RGB16;
+    if (BitsPerPixel == 16 && R == 0x7C00 && G == 0x3E0 && B == 0x1F) return QImage::Format_RGB555;
+    if (BitsPerPixel == 8) return QImage::Format_Indexed8;
+    return QImage::Format_Invalid;
+}
+
+// A System V segment the server writes shots into; marked for removal as soon as the server
+// has it, so nothing outlives the program however it ends.
+struct TSegment {
+    xcb_shm_seg_t Id = 0;
+    uint8_t* Address = nullptr;
+    size_t Size = 0;
+
+    bool Create(xcb_connection_t* Connection, size_t Bytes) {
+        const int ShmId = shmget(IPC_PRIVATE, Bytes, IPC_CREAT | 0600);
+        if (ShmId < 0) return false;
+        void* At = shmat(ShmId, nullptr, 0);
+        if (At == reinterpret_cast<void*>(-1)) {
+            shmctl(ShmId, IPC_RMID, nullptr);
+            return false;
+        }
+        const xcb_shm_seg_t Seg = xcb_generate_id(Connection);
+        TXcbPtr<xcb_generic_error_t> Error(
+            xcb_request_check(Connection, xcb_shm_attach_checked(Connection, Seg, uint32_t(ShmId), 0)));
+        shmctl(ShmId, IPC_RMID, nullptr);
+        if (Error) {
+            shmdt(At);
+            return false;
+        }
+        Id = Seg;
+        Address = static_cast<uint8_t*>(At);
+        Size = Bytes;
+        return true;
+    }
+
+    void Release(xcb_connection_t* Connection) {
+        if (!Address) return;
+        if (Connection) {
+            xcb_shm_detach(Connection, Id);
+            xcb_flush(Connection);
+        }
+        shmdt(Address);
+        *this = {};
+    }
+};
+}  // namespace
+
+struct TX11ScreenSource::TState {
+    xcb_connection_t* Connection = nullptr;
+    xcb_window_t Root = 0;
+    QRect RootRect;
+    int Depth = 0;
+    int BitsPerPixel = 0;
+    int ScanlinePad = 32;
+    QImage::Format Format = QImage::Format_Invalid;
+    xcb_colormap_t Colormap = 0;
+    int ColormapEntries = 0;
+    bool Monitors = false;
+    bool Shm = false;
+    TSegment Segment;
+    TXcbPtr<xcb_get_image_reply_t> PlainReply;
+
+    int BytesPerLine(int Width) const {
+        const int64_t Bits = int64_t(Width) * BitsPerPixel;
+        return int((Bits + ScanlinePad - 1) / ScanlinePad * ScanlinePad / 8);
+    }
+
+    // Through the kept segment; false when shared memory cannot serve (remote display, refused).
+    bool ReadShared(const QRect& Area, TPixelBuffer& Out) {
+        const int Stride = BytesPerLine(Area.width());
+        const size_t Bytes = size_t(Stride) * size_t(Area.height());
+        if (Bytes > Segment.Size) {
+            Segment.Release(Connection);
+            if (!Segment.Create(Connection, Bytes)) return false;
+        }
+        const auto Reply =
+            AwaitReply(xcb_shm_get_image_reply, Connection,
+                       xcb_shm_get_image(Connection, Root, int16_t(Area.x()), int16_t(Area.y()), uint16_t(Area.width()),
+                                         uint16_t(Area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, Segment.Id, 0));
+        if (!Reply) return false;
+        Out = {Segment.Address, Stride, Area.width(), Area.height(), BitsPerPixel / 8};
+        return true;
+    }
+
+    // A plain GetImage: the pixels travel through the socket.
+    bool ReadPlain(const QRect& Area, TPixelBuffer& Out) {
+        PlainReply = AwaitReply(xcb_get_image_reply, Connection,
+                                xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, int16_t(Area.x()),
+                                              int16_t(Area.y()), uint16_t(Area.width()), uint16_t(Area.height()), ~0u));
+        if (!PlainReply) return false;
+        const int Stride = BytesPerLine(Area.width());
+        if (xcb_get_image_data_length(PlainReply.get()) < int64_t(Stride) * Area.height()) return false;
+        Out = {xcb_get_image_data(PlainReply.get()), Stride, Area.width(), Area.height(), BitsPerPixel / 8};
+        return true;
+    }
+};
+
+TX11ScreenSource* TX11ScreenSource::FForgottenAtExit = nullptr;
+
+TX11ScreenSource::TX11ScreenSource() = default;
+
+TX11ScreenSource::~TX11ScreenSource() {
+    Forget();
+    if (FForgottenAtExit == this) FForgottenAtExit = nullptr;
+}
+
+void TX11ScreenSource::ForgetAtExit() {
+    if (FForgottenAtExit) FForgottenAtExit->Forget();
+}
+
+void TX11ScreenSource::Forget() {
+    if (!FState) return;
+    // Only talk to the server while Qt's connection is still the one we attached on.
+    FState->Segment.Release(QtConnection() == FState->Connection ? FState->Connection : nullptr);
+    FState.reset();
+}
+
+TX11ScreenSource::TState* TX11ScreenSource::ConnectionState() {
+    xcb_connection_t* Connection = QtConnection();
+    if (FState && FState->Connection == Connection) return FState.get();
+    Forget();
+    if (!Connection) return nullptr;
+    FState = std::make_unique<TState>();
+    FState->Connection = Connection;
+    const xcb_screen_t* Screen = DefaultScreen(Connection);
+    const xcb_visualtype_t* Visual = Screen ? RootVisual(Screen) : nullptr;
+    const xcb_format_t* Pixmap = Screen ? PixmapFormat(Connection, Screen->root_depth) : nullptr;
+    if (Screen) {
+        FState->Root = Screen->root;
+        FState->RootRect = QRect(0, 0, Screen->width_in_pixels, Screen->height_in_pixels);
+        FState->Depth = Screen->root_depth;
+        FState->Colormap = Screen->default_colormap;
+    }
+    if (Visual && Pixmap) {
+        FState->BitsPerPixel = Pixmap->bits_per_pixel;
+        FState->ScanlinePad = Pixmap->scanline_pad;
+        FState->ColormapEntries = Visual->colormap_entries;
+        const bool LittleEndian = xcb_get_setup(Connection)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        FState->Format = FormatOf(FState->BitsPerPixel, *Visual, LittleEndian);
+    }
+    FState->Monitors = HasMonitors(Connection);
+    FState->Shm = HasShm(Connection);
+    // Post routines run while Qt's connection is still open: the last moment to detach.
+    if (!FForgottenAtExit) {
+        FForgottenAtExit = this;
+        qAddPostRoutine(&TX11ScreenSource::ForgetAtExit);
+    }
+    return FState.get();
+}
+
+bool TX11ScreenSource::Connected() { return ConnectionState() != nullptr; }
+
+QRect TX11ScreenSource::Root() {
+    const TState* State = ConnectionState();
+    return State ? State->RootRect : QRect();
+}
+
+QRect TX11ScreenSource::PrimaryMonitor() {
+    TState* State = ConnectionState();
+    if (!State) return {};
+    // Both requests go out before either answer is awaited: one round trip. The root's size
+    // is asked for too, as a RandR resize changes it after start-up.
+    const xcb_get_geometry_cookie_t Geometry = xcb_get_geometry(State->Connection, State->Root);
+    xcb_randr_get_monitors_cookie_t Monitors{};
+    if (State->Monitors) Monitors = xcb_randr_get_monitors(State->Connection, State->Root, 1);
+    if (const auto Root = AwaitReply(xcb_get_geometry_reply, State->Connection, Geometry)) {
+        State->RootRect = QRect(0, 0, Root->width, Root->height);
+    }
+    if (!State->Monitors) return State->RootRect;
+    const auto Reply = AwaitReply(xcb_randr_get_monitors_reply, State->Connection, Monitors);
+    if (!Reply) return State->RootRect;
+    QRect First;
+    for (auto M = xcb_randr_get_monitors_monitors_iterator(Reply.get()); M.rem; xcb_randr_monitor_info_next(&M)) {
+        const QRect Area(M.data->x, M.data->y, M.data->width, M.data->height);
+        if (Area.isEmpty()) continue;
+        if (M.data->primary) return Area;
+        if (First.isNull()) First = Area;
+    }
+    return First.isNull() ? State->RootRect : First;
+}
+
+TPixelFormat TX11ScreenSource::PixelFormat() {
+    const TState* State = ConnectionState();
+    if (!State) return pf24bit;
+    switch (State->Format) {
+        case QImage::Format_RGB16: return pf16bit;
+        case QImage::Format_RGB555: return pf15bit;
+        case QImage::Format_Indexed8: return pf8bit;
+        default: break;
+    }
+    if (State->Depth == 16) return pf16bit;
+    if (State->Depth == 15) return pf15bit;
+    if (State->Depth == 8) return pf8bit;
+    return pf24bit;
+}
+
+std::vector<TColor> TX11ScreenSource::Palette() {
+    const TState* State = ConnectionState();
+    if (!State || PixelFormat() != pf8bit) return {};
+    std::vector<TColor> Entries(256, 0);
+    std::vector<uint32_t> Pixels(size_t(std::clamp(State->ColormapEntries, 1, 256)));
+    for (size_t I = 0; I < Pixels.size(); ++I) Pixels[I] = uint32_t(I);
+    const auto Reply =
+        AwaitReply(xcb_query_colors_reply, State->Connection,
+                   xcb_query_colors(State->Connection, State->Colormap, uint32_t(Pixels.size()), Pixels.data()));
+    if (!Reply) return Entries;
+    const xcb_rgb_t* Colors = xcb_query_colors_colors(Reply.get());
+    const int Count = std::min(xcb_query_colors_colors_length(Reply.get()), 256);
+    for (int I = 0; I < Count; ++I) {
+        Entries[size_t(I)] = RGB(Colors[I].red >> 8, Colors[I].green >> 8, Colors[I].blue >> 8);
+    }
+    return Entries;
+}
+
+QImage::Format TX11ScreenSource::ImageFormat() {
+    const TState* State = ConnectionState();
+    return State ? State->Format : QImage::Format_Invalid;
+}
+
+TPixelBuffer TX11ScreenSource::Read(const QRect& Area) {
+    TState* State = ConnectionState();
+    if (!State || State->Format == QImage::Format_Invalid || Area.isEmpty() || !State->RootRect.contains(Area)) {
+        throw NoCanvasDrawing();
+    }
+    TPixelBuffer Out{};
+    if (State->Shm && State->ReadShared(Area, Out)) return Out;
+    // Shared memory failed once: it will not start working later on this connection.
+    if (State->Shm) {
+        State->Shm = false;
+        State->Segment.Release(State->Connection);
+    }
+    if (!State->ReadPlain(Area, Out)) throw NoCanvasDrawing();
+    return Out;
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// Layer-internal: the X screen, read through Qt's own X connection (so a read is ordered after
+// the program's own painting): XCB SHM reads of the root window, plain GetImage as fallback.
+#include <memory>
+#include "ScreenSource.h"
+
+namespace platform {
+
+class TX11ScreenSource : public TScreenSource {
+public:
+    // Follows Qt's connection, and lets go of its shared memory when the application object
+    // goes away.
+    TX11ScreenSource();
+    ~TX11ScreenSource() override;
+    TX11ScreenSource(const TX11ScreenSource&) = delete;
+    TX11ScreenSource& operator=(const TX11ScreenSource&) = delete;
+
+    // False without an X server (Qt's offscreen platform, no application object).
+    bool Connected() override;
+    // The RandR primary monitor, else the first monitor, else the root: one query per call.
+    QRect PrimaryMonitor() override;
+    // The whole root window, at 0, 0.
+    QRect Root() override;
+    TPixelFormat PixelFormat() override;
+    std::vector<TColor> Palette() override;
+    QImage::Format ImageFormat() override;
+    TPixelBuffer Read(const QRect& Area) override;
+
+private:
+    struct TState;
+    // The state of Qt's connection as it is now, made anew when the connection changed;
+    // nullptr without one.
+    TState* ConnectionState();
+    void Forget();
+    static void ForgetAtExit();
+    // The source whose shared memory goes before Qt's connection closes.
+    static TX11ScreenSource* FForgottenAtExit;
+    std::unique_ptr<TState> FState;
+};
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// Compiles where the program's units and the flat button do: every public header of the class
+// layer stands on its own there, with no toolkit header behind it.
+#include "Application.h"
+#include "Buttons.h"
+#include "ButtonComps.h"
+#include "Classes.h"
+#include "ComCtrls.h"
+#include "Controls.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "Graphics.h"
+#include "Menus.h"
+#include "Resources.h"
+#include "StdCtrls.h"
+#include "SysUtils.h"
+#include "WinApi.h"
