@@ -111,6 +111,22 @@ def process_alive(pid):
     return state != "Z"
 
 
+def _end_foreign(pid, timeout=5):
+    """Ends a process we did not start ourselves (so cannot wait for), by its pid."""
+    deadline = time.monotonic() + timeout
+    signal = 15
+    while process_alive(pid):
+        if time.monotonic() > deadline:
+            if signal == 9:
+                raise RuntimeError(f"process {pid} does not end")
+            signal, deadline = 9, time.monotonic() + timeout
+        try:
+            os.kill(pid, signal)
+        except ProcessLookupError:
+            return
+        time.sleep(0.05)
+
+
 class AccessibilityBus:
     """A private session bus with the accessibility bus on it, accessibility turned on, for
     programs on xserver's display. Use as a context manager. Reading through it (read=True)
@@ -265,10 +281,10 @@ class AccessibilityBus:
         _stop(self._registry)
         self._registry = None
         _stop(self._launcher)
-        # The launcher ends the accessibility bus it started; make sure, by that pid.
+        # The launcher ends the accessibility bus it started, but need not wait for it: make
+        # sure, by that pid, and wait until it is gone.
         for pid in self._launcher_children:
-            if process_alive(pid):
-                os.kill(pid, 15)
+            _end_foreign(pid)
         self._launcher = None
         self._launcher_children = []
         _stop(self._session)
