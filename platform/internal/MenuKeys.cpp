@@ -54,13 +54,19 @@ public:
     TMenuKeyWatch(QMenuBar* Bar, QMenu* Menu) : QObject(Menu), FBar(Bar) { Menu->installEventFilter(this); }
 
 protected:
+    // The menu takes the key first, here and now, so the bar is back in keyboard mode before
+    // the next key is read: a queued fix-up would lose a Return typed right after.
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Event->type() == QEvent::KeyPress) {
-            const int Key = static_cast<QKeyEvent*>(Event)->key();
-            if (Key == Qt::Key_Left || Key == Qt::Key_Right)
-                QMetaObject::invokeMethod(this, [this] { KeepKeyboardOnBar(); }, Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(Watched, Event);
+        if (FForwarding || Event->type() != QEvent::KeyPress) return false;
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key != Qt::Key_Left && Key != Qt::Key_Right) return false;
+        const QPointer<TMenuKeyWatch> Self(this);
+        FForwarding = true;
+        QCoreApplication::sendEvent(Watched, Event);
+        if (!Self) return true;
+        FForwarding = false;
+        KeepKeyboardOnBar();
+        return true;
     }
 
 private:
@@ -71,6 +77,7 @@ private:
         if (Entry && !Entry->menu()) ToggleKeyboardMode(Bar);
     }
     QPointer<QMenuBar> FBar;
+    bool FForwarding = false;
 };
 }  // namespace
 
