@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <vector>
 #include "ClientSurface.h"
 #include "ComCtrls.h"
@@ -272,10 +273,12 @@ public:
     void replaceText(int Start, int End, const QString& Text) override { Replace(Start, End, Text); }
     // Value: the up-down's, set as its arrows set it.
     QVariant currentValue() const override { return UpDownFor(FEdit) ? UpDownFor(FEdit)->Position() : 0; }
+    // The bus carries a double: the nearest whole number; not a number changes nothing.
     void setCurrentValue(const QVariant& Value) override {
         TUpDown* UpDown = UpDownFor(FEdit);
-        if (!UpDown) return;
-        const int Number = int(std::clamp(Value.toDouble(), double(INT_MIN), double(INT_MAX)));
+        const double Wanted = Value.toDouble();
+        if (!UpDown || std::isnan(Wanted)) return;
+        const int Number = int(std::clamp(std::round(Wanted), double(INT_MIN), double(INT_MAX)));
         Dispatch([UpDown, Number] { UpDown->SetPosition(Number); });
     }
     QVariant maximumValue() const override { return UpDownFor(FEdit) ? UpDownFor(FEdit)->Max() : 0; }

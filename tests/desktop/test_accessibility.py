@@ -313,3 +313,21 @@ def test_focus_mark_shows_only_while_the_keyboard_is_on_the_capture_button(progr
 
     program.server.key("Tab")   # back to the name field
     wait_until(lambda: changed().getbbox() is None, 5, what="the focus mark to go")
+
+
+@pytest.mark.parametrize("keys", [("F10", "Escape"), ("F10", "Down", "Escape", "Escape")],
+                         ids=["menu bar", "open menu"])
+def test_keyboard_focus_comes_back_to_the_capture_button_from_the_menu(program, keys):
+    button = at.find(program.client(MAIN_TITLE), "push button", CAPTURE_CAPTION)
+    program.activate_main()
+    program.server.key("Tab")
+    program.server.key("Tab")
+    wait_until(lambda: "focused" in at.states(button), 5, what="the keyboard focus on the capture button")
+    program.server.key(keys[0])
+    wait_until(lambda: "focused" not in at.states(button), 5, what="the keyboard focus on the menu")
+    for key in keys[1:]:
+        program.server.key(key)
+    wait_until(lambda: "focused" in at.states(button), 5, what="the keyboard focus back on the button")
+    assert identity(program.focused()) == identity(button)
+    program.server.key("space")
+    assert program.files_after_settling(1) == ["1.jpg"]
