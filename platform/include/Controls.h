@@ -162,9 +162,10 @@ public:
     // Called by the layer with the canvas clipped to this control.
     virtual void Paint() {}
 
-    // With TabStop the control takes the keyboard focus, after its parent's windowed controls,
-    // from Tab and Shift+Tab only: a mouse click leaves the focus where it was. It is repainted
-    // as the focus comes and goes.
+    // With TabStop the control takes the keyboard focus from the keyboard, after its parent's
+    // windowed controls in the tab order. A mouse click leaves the focus where it was, and a
+    // window being shown does not start with it here. It is repainted as the focus comes and
+    // goes.
     bool TabStop() const { return FFocusHolder != nullptr; }
     void SetTabStop(bool Value);
     bool Focused() const;
