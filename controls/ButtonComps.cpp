@@ -29,6 +29,7 @@ TAOLButton::TAOLButton(TComponent* AOwner) : TGraphicControl(AOwner) {
     FEnabled = true;
     SetShowHint(true);
     FRaiseColor = DefaultRaiseColor;
+    SetTabStop(true);
 }
 
 void TAOLButton::SetParent(TWinControl* AParent) {
@@ -85,6 +86,7 @@ void TAOLButton::Paint() {
 
     C.Brush().SetColor(clBlack);
     C.FrameRect(Rect(0, 0, W, H));
+    DrawFocusMark();
 }
 
 // Keeps the canvas font the last raised drawing left, as the caption was measured in it.
@@ -104,6 +106,12 @@ void TAOLButton::DrawPressed(int TextW, int TextH) {
 
     C.Brush().SetColor(clBlack);
     C.FrameRect(Rect(0, 0, W, H));
+    DrawFocusMark();
+}
+
+// Inside the bevel and the shadow, clear of a caption that fits.
+void TAOLButton::DrawFocusMark() {
+    if (Focused()) Canvas()->DrawFocusRect(Rect(3, 3, Width() - 3, Height() - 3));
 }
 
 void TAOLButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -132,6 +140,11 @@ void TAOLButton::Click() {
     TGraphicControl::Click();
     Paint();
     if (FEnabled && FOnClick) FOnClick(this);
+}
+
+void TAOLButton::KeyDown(int Key, TShiftState Shift) {
+    TGraphicControl::KeyDown(Key, Shift);
+    if (Key == VK_SPACE || Key == VK_RETURN) Click();
 }
 
 const TClassInfo& TAOLButton::StaticClassInfo() {

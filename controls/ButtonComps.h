@@ -38,12 +38,18 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void CMMouseLeave() override;
     void Click() override;
+    // Space or Return while the keyboard focus is on it: a click.
+    void KeyDown(int Key, TShiftState Shift) override;
+    TAccessibleRole AccessibleRole() const override { return arPushButton; }
+    String AccessibleName() const override { return FCaption; }
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
     void DrawPressed(int TextW, int TextH);
+    // The dotted rectangle inside the border, while the keyboard focus is on the button.
+    void DrawFocusMark();
 
     String FCaption;
     TColor FColor = 0;

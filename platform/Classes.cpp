@@ -23,6 +23,11 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
+    while (!FFreeNotifies.empty()) {
+        TComponent* Linked = FFreeNotifies.back();
+        RemoveFreeNotification(Linked);
+        Linked->Notification(this, opRemove);
+    }
     DestroyComponents();
     // An owner destroying us has already taken us out of its list; anyone else deleting us
     // directly leaves us there, and the owner must let go without freeing us a second time.
@@ -45,6 +50,19 @@ void TComponent::DestroyComponents() {
         FComponents.pop_back();
         Last.reset();
     }
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) != FFreeNotifies.end()) return;
+    FFreeNotifies.push_back(AComponent);
+    AComponent->FFreeNotifies.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    if (!AComponent) return;
+    std::erase(FFreeNotifies, AComponent);
+    std::erase(AComponent->FFreeNotifies, this);
 }
 
 void TComponent::InsertComponent(TComponent* Child) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "StdCtrls.h"
+#include "internal/Accessibility.h"
 #include "internal/UpDownWidget.h"
 
 namespace platform {
@@ -19,9 +20,16 @@ TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner) {
 TUpDown::~TUpDown() = default;
 
 void TUpDown::SetAssociate(TEdit* Value) {
+    if (FAssociate) FAssociate->RemoveFreeNotification(this);
     FAssociate = Value;
+    if (FAssociate) FAssociate->FreeNotification(this);
     UpDownNative(this)->SetBuddy(Value);
     Attach();
+}
+
+void TUpDown::Notification(TComponent* AComponent, TOperation Operation) {
+    TWinControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FAssociate) FAssociate = nullptr;
 }
 
 void TUpDown::SetMin(int Value) { FMin = Value; }
@@ -43,6 +51,7 @@ int TUpDown::Position() const {
 void TUpDown::SetPosition(int Value) {
     FPosition = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
     if (FAssociate && UpDownNative(this)->HasBuddy()) FAssociate->SetText(IntToStr(FPosition));
+    AccessibleValueChanged(this);
 }
 
 void TUpDown::SetArrowKeys(bool Value) { FArrowKeys = Value; }

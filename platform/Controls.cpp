@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "Forms.h"
 #include "internal/ClientSurface.h"
+#include "internal/FocusHolder.h"
 #include "internal/NativeWidget.h"
 
 namespace platform {
@@ -16,18 +17,28 @@ void PlaceWidget(const TWinControl* Control) {
     if (Control->Native()) Control->Native()->Place(*Control);
 }
 
-// Keyboard focus moves through the windowed children in TabOrder.
+void PlaceFocusHolder(const TGraphicControl* Control) {
+    if (Control->FocusHolder()) Control->FocusHolder()->Place(*Control);
+}
+
+// Keyboard focus moves through the windowed children in TabOrder, then through the windowless
+// ones that take it, in creation order.
 void ReorderTabs(const TWinControl* Parent) {
     if (!Parent) return;
     std::vector<TWinControl*> Placed;
+    std::vector<TNativeWidget*> Windowless;
     for (TControl* Child : Parent->Controls()) {
         auto* Windowed = dynamic_cast<TWinControl*>(Child);
         if (Windowed && Windowed->Native() && Windowed->Native()->Placed()) Placed.push_back(Windowed);
+        auto* Graphic = dynamic_cast<TGraphicControl*>(Child);
+        if (Graphic && Graphic->FocusHolder() && Graphic->FocusHolder()->Placed())
+            Windowless.push_back(Graphic->FocusHolder());
     }
     std::stable_sort(Placed.begin(), Placed.end(),
                      [](const TWinControl* A, const TWinControl* B) { return A->TabOrder() < B->TabOrder(); });
     std::vector<TNativeWidget*> Chain;
     for (const TWinControl* Windowed : Placed) Chain.push_back(Windowed->Native());
+    Chain.insert(Chain.end(), Windowless.begin(), Windowless.end());
     TNativeWidget::OrderTabs(Chain);
 }
 
@@ -292,6 +303,7 @@ void TWinControl::RemoveControl(TControl* Control) { std::erase(FControls, Contr
 void TWinControl::SetNative(std::unique_ptr<TNativeWidget> Native) {
     FNative = std::move(Native);
     if (!FNative) return;
+    FNative->SetControl(this);
     FNative->SetEnabled(Enabled());
     FNative->SetFont(Font());
     FNative->KeepTextReadable();
@@ -312,9 +324,41 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
 }
 
 // Leaves the form while still a windowless control, so nothing paints it half-destroyed.
-TGraphicControl::~TGraphicControl() { TControl::SetParent(nullptr); }
+TGraphicControl::~TGraphicControl() {
+    TControl::SetParent(nullptr);
+    FFocusHolder.reset();
+}
 
 TCanvas* TGraphicControl::Canvas() { return &FCanvas; }
+
+void TGraphicControl::SetTabStop(bool Value) {
+    if (Value == TabStop()) return;
+    FFocusHolder.reset();
+    if (Value) {
+        FFocusHolder = std::make_unique<TNativeWidget>(new TFocusHolder(this));
+        FFocusHolder->SetControl(this);
+    }
+    PlaceFocusHolder(this);
+    ReorderTabs(Parent());
+}
+
+bool TGraphicControl::Focused() const { return FFocusHolder && FFocusHolder->Focused(); }
+
+void TGraphicControl::SetParent(TWinControl* AParent) {
+    TControl::SetParent(AParent);
+    PlaceFocusHolder(this);
+    ReorderTabs(Parent());
+}
+
+void TGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+    PlaceFocusHolder(this);
+}
+
+void TGraphicControl::SetVisible(bool Value) {
+    TControl::SetVisible(Value);
+    PlaceFocusHolder(this);
+}
 
 const TClassInfo& TGraphicControl::StaticClassInfo() {
     static const TClassInfo Info =

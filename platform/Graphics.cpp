@@ -167,6 +167,29 @@ void TCanvas::FrameRect(const TRect& R) {
     ReportChange(*FTarget, Image, Area);
 }
 
+// Like the GDI call: the dots start at R's top-left corner and alternate along its outline.
+void TCanvas::DrawFocusRect(const TRect& R) {
+    QImage& Image = PaintableImage(*this);
+    const QRect Area = ToQRect(R);
+    if (Area.isEmpty()) return;
+    const QPoint Origin = FTarget->Origin();
+    const QRect Clip = FTarget->Clip().isNull() ? Image.rect() : FTarget->Clip() & Image.rect();
+    auto Dot = [&](int X, int Y) {
+        const QPoint At = QPoint(X, Y) + Origin;
+        if ((X - Area.left() + Y - Area.top()) % 2 == 0 && Clip.contains(At))
+            Image.setPixel(At, Image.pixel(At) ^ 0x00FFFFFFu);
+    };
+    for (int X = Area.left(); X <= Area.right(); ++X) {
+        Dot(X, Area.top());
+        if (Area.height() > 1) Dot(X, Area.bottom());
+    }
+    for (int Y = Area.top() + 1; Y < Area.bottom(); ++Y) {
+        Dot(Area.left(), Y);
+        if (Area.width() > 1) Dot(Area.right(), Y);
+    }
+    ReportChange(*FTarget, Image, Area);
+}
+
 void TCanvas::TextOut(int X, int Y, const String& Text) {
     QImage& Image = PaintableImage(*this);
     const QFont Font = FontFor(FFont);

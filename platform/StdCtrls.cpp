@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include <QLineEdit>
+#include "internal/Accessibility.h"
 #include "internal/Dispatch.h"
 #include "internal/SingleLineInput.h"
 #include "internal/NativeWidget.h"
@@ -10,6 +11,20 @@ namespace platform {
 
 // ---- TLabel --------------------------------------------------------------------------------
 
+namespace {
+// A reference to a windowed control of the same description, resolved once it is all read.
+TPropertySetter FocusControlProperty() {
+    return [](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {
+        auto* Label = static_cast<TLabel*>(Instance);
+        Reader.Reference(Value, [Label, Value, &Reader](TComponent* Found) {
+            auto* Control = dynamic_cast<TWinControl*>(Found);
+            if (!Control) Reader.Fail(Value, Value.Str + " is not a windowed control");
+            Label->SetFocusControl(Control);
+        });
+    };
+}
+}  // namespace
+
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {}
 
 // Invalidates the old area and, through the new size, the new one.
@@ -17,6 +32,7 @@ void TLabel::SetCaption(const String& Value) {
     Invalidate();
     TGraphicControl::SetCaption(Value);
     AdjustSize();
+    AccessibleNameChanged(this);
 }
 
 void TLabel::FontChanged() {
@@ -32,6 +48,17 @@ void TLabel::SetTransparent(bool Value) {
 void TLabel::SetAutoSize(bool Value) {
     FAutoSize = Value;
     AdjustSize();
+}
+
+void TLabel::SetFocusControl(TWinControl* Value) {
+    if (FFocusControl) FFocusControl->RemoveFreeNotification(this);
+    FFocusControl = Value;
+    if (FFocusControl) FFocusControl->FreeNotification(this);
+}
+
+void TLabel::Notification(TComponent* AComponent, TOperation Operation) {
+    TGraphicControl::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FFocusControl) FFocusControl = nullptr;
 }
 
 // A transparent label draws only its letters over what lies beneath.
@@ -61,6 +88,7 @@ const TClassInfo& TLabel::StaticClassInfo() {
     static const TClassInfo Info = TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo())
                                        .Boolean("Transparent", &TLabel::SetTransparent)
                                        .Boolean("AutoSize", &TLabel::SetAutoSize)
+                                       .Property("FocusControl", FocusControlProperty())
                                        .Build();
     return Info;
 }

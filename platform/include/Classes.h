@@ -26,6 +26,9 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
+// What Notification reports of a component: the layer sends opRemove.
+enum TOperation { opInsert, opRemove };
+
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* AOwner);
@@ -42,6 +45,10 @@ public:
     TComponent* FindComponent(const String& AName) const;
     // Destroys owned components, last created first.
     void DestroyComponents();
+    // A link between two components that point at each other's: whichever is destroyed first
+    // tells the other through Notification(..., opRemove), so no pointer to it is left behind.
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -53,6 +60,7 @@ public:
 protected:
     // Called once a description has been read into this component and its children.
     virtual void Loaded() {}
+    virtual void Notification(TComponent* AComponent, TOperation Operation) { (void)AComponent, (void)Operation; }
     friend struct TDescriptionParser;
 
 private:
@@ -62,6 +70,7 @@ private:
     TComponent* FOwner = nullptr;
     String FName;
     std::vector<std::unique_ptr<TComponent>> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
 };
 
 // ---- Identifiers of values --------------------------------------------------------------

@@ -10,7 +10,8 @@ class TUpDown : public TWinControl {
 public:
     explicit TUpDown(TComponent* AOwner);
     ~TUpDown() override;
-    // Sits against the edit's right edge and writes its position into it as decimal text.
+    // Sits against the edit's right edge and writes its position into it as decimal text. A
+    // screen reader reads the two as one spin button.
     TEdit* Associate() const { return FAssociate; }
     void SetAssociate(TEdit* Value);
     int Min() const { return FMin; }
@@ -31,6 +32,10 @@ public:
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    // The edit being destroyed leaves it with none.
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     void Attach();

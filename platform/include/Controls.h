@@ -11,6 +11,14 @@ namespace platform {
 class TWinControl;
 class TForm;
 
+// What a screen reader is told a windowless control is; arNone leaves it out (a picture that
+// only decorates). Windowed controls are their widgets' business.
+enum TAccessibleRole { arNone, arStaticText, arPushButton };
+
+// Keys a control holding the keyboard focus is given in KeyDown.
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_SPACE = 0x20;
+
 // A colour as a description writes it: a number (0x00BBGGRR) or an identifier (clWhite).
 TColor ColorValue(const TPropertyValue& Value, TDescriptionReader& Reader);
 
@@ -73,6 +81,13 @@ public:
     virtual void Click();
     // The pointer has left the control (also sent while the control holds the capture).
     virtual void CMMouseLeave() {}
+    // A key pressed while the control holds the keyboard focus (held keys do not repeat it).
+    virtual void KeyDown(int Key, TShiftState Shift) { (void)Key, (void)Shift; }
+
+    // For screen readers: what a windowless control is and what it is called. Its press
+    // action, where it has one, is Click.
+    virtual TAccessibleRole AccessibleRole() const { return arNone; }
+    virtual String AccessibleName() const { return Caption(); }
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -147,11 +162,27 @@ public:
     // Called by the layer with the canvas clipped to this control.
     virtual void Paint() {}
 
+    // With TabStop the control takes the keyboard focus from the keyboard, after its parent's
+    // windowed controls in the tab order. A mouse click leaves the focus where it was, and a
+    // window being shown does not start with it here. It is repainted as the focus comes and
+    // goes.
+    bool TabStop() const { return FFocusHolder != nullptr; }
+    void SetTabStop(bool Value);
+    bool Focused() const;
+
+    void SetParent(TWinControl* AParent) override;
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    void SetVisible(bool Value) override;
+
+    // Layer-internal: the widget that holds the keyboard focus for it, or nullptr.
+    TNativeWidget* FocusHolder() const { return FFocusHolder.get(); }
+
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
     TCanvas FCanvas;
+    std::unique_ptr<TNativeWidget> FFocusHolder;
 };
 
 }  // namespace platform

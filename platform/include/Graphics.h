@@ -107,6 +107,8 @@ public:
 
     void FillRect(const TRect& R);                 // with the brush colour
     void FrameRect(const TRect& R);                // 1-pixel frame in the brush colour
+    // R's outline dotted: every other pixel inverted, whatever the brush; drawn twice it is gone.
+    void DrawFocusRect(const TRect& R);
     // Text with its top-left at X, Y, its cell (TextWidth x TextHeight) filled with the brush.
     void TextOut(int X, int Y, const String& Text);
     int TextWidth(const String& Text);

@@ -14,15 +14,24 @@ public:
     void SetTransparent(bool Value);
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
+    // The control the label stands for: a screen reader names it after the label. Cleared
+    // when that control is destroyed.
+    TWinControl* FocusControl() const { return FFocusControl; }
+    void SetFocusControl(TWinControl* Value);
     void Paint() override;
+    TAccessibleRole AccessibleRole() const override { return arStaticText; }
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
     void AdjustSize();
     bool FTransparent = false;
     bool FAutoSize = true;
+    TWinControl* FFocusControl = nullptr;
 };
 
 // A native single-line edit: a paste keeps what comes before its first line break, and no

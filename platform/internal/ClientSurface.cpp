@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include "Accessibility.h"
 #include "Dispatch.h"
 #include "Forms.h"
 #include "Widgets.h"
@@ -43,6 +44,28 @@ TClientSurface::TClientSurface(TForm* Form, QWidget* Parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     FBuffer.fill(Qt::black);
+    InstallAccessibility();
+}
+
+TClientSurface::~TClientSurface() {
+    for (const auto& [Control, Id] : FAccessible) QAccessible::deleteAccessibleInterface(Id);
+}
+
+QAccessibleInterface* TClientSurface::AccessibleFor(TControl* Control) {
+    if (const auto Found = FAccessible.find(Control); Found != FAccessible.end())
+        return QAccessible::accessibleInterface(Found->second);
+    QAccessibleInterface* Interface = NewWindowlessAccessible(Control);
+    FAccessible.emplace(Control, QAccessible::registerAccessibleInterface(Interface));
+    return Interface;
+}
+
+void TClientSurface::Forget(const TControl* Control) {
+    FRouter.Forget(Control);
+    const auto Found = FAccessible.find(Control);
+    if (Found == FAccessible.end()) return;
+    const QAccessible::Id Id = Found->second;
+    FAccessible.erase(Found);
+    QAccessible::deleteAccessibleInterface(Id);
 }
 
 void TClientSurface::SetClientSize(int Width, int Height) {

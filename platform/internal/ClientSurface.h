@@ -1,9 +1,11 @@
 #pragma once
 // Layer-internal: a form's client area, where the windowless controls are drawn into a back
 // buffer and the mouse is routed to them.
+#include <QAccessible>
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <unordered_map>
 #include "Controls.h"
 #include "CanvasTarget.h"
 #include "MouseRouter.h"
@@ -13,7 +15,12 @@ namespace platform {
 class TClientSurface : public QWidget {
 public:
     TClientSurface(TForm* Form, QWidget* Parent);
+    ~TClientSurface() override;
 
+    TForm* Form() const { return FForm; }
+    // The accessible object of a windowless control with no widget of its own, made on first
+    // use and kept until the control leaves the form.
+    QAccessibleInterface* AccessibleFor(TControl* Control);
     QImage* Buffer() { return &FBuffer; }
     void SetClientSize(int Width, int Height);
     // Marks an area for re-rendering from the controls, as soon as events allow.
@@ -26,7 +33,8 @@ public:
     // The control being painted, and the area its Paint may touch.
     const TControl* PaintingControl() const { return FPainting; }
     QRect PaintClip() const { return FPaintClip; }
-    void Forget(const TControl* Control) { FRouter.Forget(Control); }
+    // The control is leaving the form: no mouse routing to it, and no accessible object.
+    void Forget(const TControl* Control);
     TMouseRouter& Router() { return FRouter; }
 
 protected:
@@ -49,6 +57,7 @@ private:
     const TControl* FPainting = nullptr;
     QRect FPaintClip;
     TMouseRouter FRouter;
+    std::unordered_map<const TControl*, QAccessible::Id> FAccessible;
 };
 
 // The surface a control draws on (a form's own for the form), or nullptr.

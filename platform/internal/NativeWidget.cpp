@@ -26,10 +26,11 @@ protected:
         Painter->restore();
     }
 };
+
+constexpr const char* ControlProperty = "platformControl";
 }  // namespace
 
-
-void TNativeWidget::Place(const TWinControl& Control) {
+void TNativeWidget::Place(const TControl& Control) {
     if (!Widget) return;
     QWidget* Container = ContainerOf(Control.Parent());
     if (Widget->parentWidget() != Container) Widget->setParent(Container);
@@ -79,6 +80,14 @@ void TNativeWidget::KeepTextReadable() {
 
 void TNativeWidget::OrderTabs(const std::vector<TNativeWidget*>& Chain) {
     for (size_t I = 1; I < Chain.size(); ++I) QWidget::setTabOrder(Chain[I - 1]->Widget, Chain[I]->Widget);
+}
+
+void TNativeWidget::SetControl(TControl* Control) {
+    if (Widget) Widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(Control)));
+}
+
+TControl* TNativeWidget::ControlOf(const QObject* Widget) {
+    return Widget ? static_cast<TControl*>(Widget->property(ControlProperty).value<void*>()) : nullptr;
 }
 
 }  // namespace platform

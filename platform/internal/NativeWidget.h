@@ -17,7 +17,7 @@ struct TNativeWidget {
 
     // Into the widget Control's children sit in, at Control's bounds, shown when Control is
     // visible. Without a parent it stays a hidden, parentless widget (never a window of its own).
-    void Place(const TWinControl& Control);
+    void Place(const TControl& Control);
     // Placed in a parent's widget: only then is it shown, and part of the tab order.
     bool Placed() const;
     void SetBounds(int Left, int Top, int Width, int Height);
@@ -34,6 +34,9 @@ struct TNativeWidget {
     void KeepTextReadable();
     // Keyboard focus moves through Chain in its order.
     static void OrderTabs(const std::vector<TNativeWidget*>& Chain);
+    // The control the widget stands for, as the layer's glue finds it from the widget alone.
+    void SetControl(TControl* Control);
+    static TControl* ControlOf(const QObject* Widget);
 
     QPointer<QWidget> Widget;
 };

@@ -19,8 +19,9 @@ public:
         Setup(FDown, Qt::DownArrow, -1);
     }
 
-    // The associated edit's widget, while it exists.
-    QPointer<QLineEdit> Buddy;
+    // The associated edit's widget, while it exists. Held as a plain object: its own events
+    // pass the filter while it is being destroyed, when it is a QLineEdit no more.
+    QPointer<QObject> Buddy;
 
     void SetBuddy(QLineEdit* Edit) {
         if (Buddy) Buddy->removeEventFilter(this);

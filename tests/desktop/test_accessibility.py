@@ -1,9 +1,4 @@
-"""The program as a screen reader reads it over AT-SPI, and as a person without a mouse works it.
-
-The tests marked "platform" describe what the windowless controls (labels, the flat button),
-the label-to-field links and the spinner do not offer yet; they are strict expected failures
-and turn into passes when the platform layer gives them accessible objects and the keyboard.
-"""
+"""The program as a screen reader reads it over AT-SPI, and as a person without a mouse works it."""
 import time
 
 import pytest
@@ -36,12 +31,6 @@ SETTINGS_CONTENTS = [
     # The field and its spinner as one: the field's left edge to the spinner's right one.
     ("spin button", "Интервал:", (16, 48, None, 21)),
 ]
-
-platform = pytest.mark.xfail(
-    strict=True,
-    reason="the platform layer does not yet give windowless controls, label links, the spinner "
-           "and the flat button's keyboard focus to AT-SPI")
-
 
 @pytest.fixture(scope="module")
 def session():
@@ -202,9 +191,8 @@ def test_typing_in_the_name_field_reaches_the_reader(program):
         log.stop()
 
 
-# --- what the platform layer is to offer ---
+# --- the windowless controls, the labels' links, the spinner and the keyboard ---
 
-@platform
 @pytest.mark.parametrize("title, contents", [(MAIN_TITLE, MAIN_CONTENTS),
                                              (SETTINGS_TITLE, SETTINGS_CONTENTS)])
 def test_window_reads_as_a_frame_of_named_controls_in_creation_order(program, title, contents):
@@ -223,7 +211,6 @@ def test_window_reads_as_a_frame_of_named_controls_in_creation_order(program, ti
         assert oh == h if h is not None else oh > 0, label
 
 
-@platform
 @pytest.mark.parametrize("title, caption, field_role", [
     (MAIN_TITLE, "Имя:", "text"),
     (MAIN_TITLE, "Формат", "text"),
@@ -239,7 +226,6 @@ def test_label_names_its_field_and_both_carry_the_relation(program, title, capti
     assert [identity(t) for t in at.relations(label).get("label-for", [])] == [identity(field)]
 
 
-@platform
 def test_interval_reads_as_a_spin_button_from_0_to_100(program):
     program.show_settings()
     spin = at.find(program.client(SETTINGS_TITLE), "spin button", "Интервал:")
@@ -247,7 +233,6 @@ def test_interval_reads_as_a_spin_button_from_0_to_100(program):
     assert at.text(spin) == "0"
 
 
-@platform
 @pytest.mark.parametrize("number, shown", [(42, "42"), (250, "100")])
 def test_value_set_over_the_bus_shows_in_the_interval_field(program, number, shown):
     program.show_settings()
@@ -262,7 +247,6 @@ def test_value_set_over_the_bus_shows_in_the_interval_field(program, number, sho
         log.stop()
 
 
-@platform
 def test_capture_button_pressed_over_the_bus_takes_one_shot_and_the_counter_says_so(program):
     area = program.client(MAIN_TITLE)
     counter = at.find(area, "label", "0")
@@ -281,7 +265,6 @@ def test_capture_button_pressed_over_the_bus_takes_one_shot_and_the_counter_says
         log.stop()
 
 
-@platform
 def test_tab_tab_space_takes_one_shot(program):
     program.activate_main()
     assert at.screen_rect(program.focused())[:2] == tuple(
@@ -310,7 +293,6 @@ def dotted_outline(difference):
     return on_outline and all(b - a >= 2 for a, b in zip(top_row, top_row[1:]))
 
 
-@platform
 def test_focus_mark_shows_only_while_the_keyboard_is_on_the_capture_button(program):
     program.activate_main()
     left, top = program.main.client_origin()
@@ -331,3 +313,21 @@ def test_focus_mark_shows_only_while_the_keyboard_is_on_the_capture_button(progr
 
     program.server.key("Tab")   # back to the name field
     wait_until(lambda: changed().getbbox() is None, 5, what="the focus mark to go")
+
+
+@pytest.mark.parametrize("keys", [("F10", "Escape"), ("F10", "Down", "Escape", "Escape")],
+                         ids=["menu bar", "open menu"])
+def test_keyboard_focus_comes_back_to_the_capture_button_from_the_menu(program, keys):
+    button = at.find(program.client(MAIN_TITLE), "push button", CAPTURE_CAPTION)
+    program.activate_main()
+    program.server.key("Tab")
+    program.server.key("Tab")
+    wait_until(lambda: "focused" in at.states(button), 5, what="the keyboard focus on the capture button")
+    program.server.key(keys[0])
+    wait_until(lambda: "focused" not in at.states(button), 5, what="the keyboard focus on the menu")
+    for key in keys[1:]:
+        program.server.key(key)
+    wait_until(lambda: "focused" in at.states(button), 5, what="the keyboard focus back on the button")
+    assert identity(program.focused()) == identity(button)
+    program.server.key("space")
+    assert program.files_after_settling(1) == ["1.jpg"]

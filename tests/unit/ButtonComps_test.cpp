@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "ButtonComps.h"
 #include "ErrorBoxes.h"
 #include "Forms.h"
+#include "StdCtrls.h"
 #include "Unit1.h"
 #include "internal/ClientSurface.h"
 #include "internal/Widgets.h"
@@ -385,6 +387,166 @@ TEST_F(FlatButton, PlacedOnAParentItTakesItsNameWithoutDrawing) {
     Other->SetParent(Form.get());
     EXPECT_EQ(Other->Caption(), "Flat2");
     EXPECT_EQ(Stray(Take(Other, Rect(0, 0, 89, 23)), Rect(0, 0, 89, 23), {FormColor}), "");
+}
+
+// ---- the keyboard
+
+// The button is the only control here that takes Tab.
+TEST_F(FlatButton, FormShownWithOnlyTheButtonTakingTabDoesNotFocusIt) {
+    EXPECT_FALSE(Button->Focused());
+    EXPECT_EQ(Look(), Raised);
+}
+
+// A field before the button, holding the keyboard focus as a form starts.
+class FlatButtonKeyboard : public FlatButton {
+protected:
+    void SetUp() override {
+        FlatButton::SetUp();
+        Field = new TEdit(Form.get());
+        Field->SetParent(Form.get());
+        Field->SetBounds(20, 60, 100, 21);
+        Field->SetFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Field->Focused());
+    }
+    static void Key(int Code, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, bool Repeat = false) {
+        QWidget* Target = QApplication::focusWidget();
+        ASSERT_NE(Target, nullptr);
+        QKeyEvent Press(QEvent::KeyPress, Code, Modifiers, QString(), Repeat);
+        QApplication::sendEvent(Target, &Press);
+    }
+    // The look once what the focus change asked for is rendered.
+    TSnapshot Settled() {
+        Surface()->RenderPending();
+        return Look();
+    }
+    TEdit* Field = nullptr;
+};
+
+TEST_F(FlatButtonKeyboard, TabGoesFromTheFieldToTheButtonAndOnRound) {
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(Button->Focused());
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(Field->Focused()) << "after the last control, the first again";
+    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(Button->Focused());
+}
+
+TEST_F(FlatButtonKeyboard, SpaceOrReturnOnTheButtonClicksOnceAndOtherKeysDoNothing) {
+    struct Case {
+        const char* Name;
+        int Code;
+        bool Repeat;
+        TLog Expected;
+    };
+    const Case Cases[] = {
+        {"Space", Qt::Key_Space, false, {"click"}},
+        {"Return", Qt::Key_Return, false, {"click"}},
+        {"Enter on the keypad", Qt::Key_Enter, false, {"click"}},
+        {"Space held down, repeating", Qt::Key_Space, true, {}},
+        {"a letter", Qt::Key_A, false, {}},
+        {"Escape", Qt::Key_Escape, false, {}},
+    };
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(Button->Focused());
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Log.clear();
+        Key(C.Code, Qt::NoModifier, C.Repeat);
+        EXPECT_EQ(Log, C.Expected);
+        EXPECT_TRUE(Button->Focused());
+    }
+}
+
+TEST_F(FlatButtonKeyboard, SpaceOnTheFieldDoesNotClick) {
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Log, TLog{});
+}
+
+TEST_F(FlatButtonKeyboard, DisabledButtonTakesTheFocusButSpaceDoesNotClick) {
+    Button->SetEnabled(false);
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(Button->Focused());
+    Key(Qt::Key_Space);
+    EXPECT_EQ(Log, TLog{});
+}
+
+TEST_F(FlatButtonKeyboard, FailingClickFromTheKeyboardGoesToTheErrorBox) {
+    OnClickAlso = [] { throw Exception("Cannot create file 1.jpg"); };
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Log, (TLog{"click"}));
+    ASSERT_EQ(Application->PendingErrors().size(), 1u);
+    EXPECT_EQ(Application->PendingErrors().front(), "Cannot create file 1.jpg");
+}
+
+// The dotted rectangle inside the border: every other pixel of 3, 3, W-3, H-3 inverted,
+// starting at its top-left corner; nothing else differs from the raised look.
+void ExpectFocusMark(const TSnapshot& Focused, const TSnapshot& Unfocused) {
+    int Dots = 0;
+    for (int Y = 0; Y < H; ++Y) {
+        for (int X = 0; X < W; ++X) {
+            const bool OnOutline = ((X == 3 || X == W - 4) && Y >= 3 && Y <= H - 4) ||
+                                   ((Y == 3 || Y == H - 4) && X >= 3 && X <= W - 4);
+            const bool Dot = OnOutline && (X - 3 + Y - 3) % 2 == 0;
+            const TColor Expected = Dot ? Unfocused.At(X, Y) ^ 0xFFFFFF : Unfocused.At(X, Y);
+            if (Focused.At(X, Y) != Expected) {
+                ADD_FAILURE() << "pixel " << X << "," << Y;
+                return;
+            }
+            Dots += Dot;
+        }
+    }
+    EXPECT_GT(Dots, W);
+}
+
+TEST_F(FlatButtonKeyboard, FocusMarkShowsOnlyWhileTheKeyboardFocusIsOnTheButton) {
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(Button->Focused());
+    ExpectFocusMark(Settled(), Raised);
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(Field->Focused());
+    EXPECT_TRUE(Settled() == Raised) << "pixel for pixel";
+}
+
+// Drawn by the button itself, not only by a repaint: a click redraws it, and so does a press.
+TEST_F(FlatButtonKeyboard, FocusMarkStaysThroughTheButtonsOwnDrawing) {
+    Key(Qt::Key_Tab);
+    const TSnapshot Marked = Settled();
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(Look() == Marked) << "raised again by Click, with the mark";
+    Press(Middle);
+    const TSnapshot Pressed = Look();
+    EXPECT_EQ(Pressed.At(3, 3), Face ^ 0xFFFFFF) << "a dot at the corner of the mark";
+    EXPECT_EQ(Pressed.At(4, 3), Face);
+    Release(Middle);
+    EXPECT_TRUE(Look() == Marked);
+}
+
+TEST_F(FlatButtonKeyboard, MouseClickLeavesTheFocusInTheFieldAndTheLooksExact) {
+    Press(Middle);
+    Release(Middle);
+    EXPECT_EQ(Log, (TLog{"down L 72,11", "click", "up L 72,11"}));
+    EXPECT_TRUE(Field->Focused());
+    EXPECT_TRUE(Settled() == Raised) << "pixel for pixel";
+}
+
+// Another window taking the activation for a while hands the focus back to the button.
+TEST_F(FlatButtonKeyboard, WindowComingBackToTheFrontGivesTheButtonItsFocusBack) {
+    Key(Qt::Key_Tab);
+    ASSERT_TRUE(Button->Focused());
+    QWidget Other;
+    Other.show();
+    Other.activateWindow();
+    TBoxAnswerer::RunUntil([&] { return Other.isActiveWindow(); });
+    ASSERT_TRUE(Other.isActiveWindow());
+    EXPECT_FALSE(Button->Focused());
+    EXPECT_TRUE(Settled() == Raised) << "no mark while the window is in the background";
+    Other.hide();
+    Form->Show();
+    TBoxAnswerer::RunUntil([&] { return Button->Focused(); });
+    EXPECT_TRUE(Button->Focused());
+    ExpectFocusMark(Settled(), Raised);
 }
 
 class TDemoHandlers {

@@ -192,6 +192,41 @@ TEST(Canvas, FrameOfOneColumnIsThatColumn) {
     EXPECT_EQ(P.Count, 3);
 }
 
+// Every other pixel of the outline inverted, from the top-left corner on; a second call undoes
+// the first, and a rectangle one pixel thin is inverted once, not twice over.
+TEST(Canvas, FocusRectInvertsEveryOtherPixelOfTheOutline) {
+    struct Case {
+        const char* Name;
+        TRect R;
+    };
+    const Case Cases[] = {{"6 by 4", Rect(1, 1, 7, 5)}, {"swapped corners", Rect(7, 5, 1, 1)},
+                          {"one row", Rect(1, 2, 6, 3)}, {"one column", Rect(3, 0, 4, 5)}};
+    for (const Case& Each : Cases) {
+        SCOPED_TRACE(Each.Name);
+        auto Bitmap = WhiteBitmap(8, 6);
+        TCanvas& C = *Bitmap->Canvas();
+        C.Brush().SetColor(Red);
+        C.FillRect(Rect(0, 0, 4, 6));
+        std::vector<TColor> Before;
+        for (int Y = 0; Y < 6; ++Y)
+            for (int X = 0; X < 8; ++X) Before.push_back(C.Pixel(X, Y));
+        C.DrawFocusRect(Each.R);
+        const TRect N = Each.R.Normalized();
+        for (int Y = 0; Y < 6; ++Y) {
+            for (int X = 0; X < 8; ++X) {
+                const bool Inside = X >= N.Left && X < N.Right && Y >= N.Top && Y < N.Bottom;
+                const bool Outline = Inside && (X == N.Left || X == N.Right - 1 || Y == N.Top || Y == N.Bottom - 1);
+                const bool Dot = Outline && (X - N.Left + Y - N.Top) % 2 == 0;
+                const TColor Was = Before[size_t(Y * 8 + X)];
+                EXPECT_EQ(C.Pixel(X, Y), Dot ? Was ^ 0xFFFFFF : Was) << X << "," << Y;
+            }
+        }
+        C.DrawFocusRect(Each.R);
+        for (int Y = 0; Y < 6; ++Y)
+            for (int X = 0; X < 8; ++X) EXPECT_EQ(C.Pixel(X, Y), Before[size_t(Y * 8 + X)]) << X << "," << Y;
+    }
+}
+
 TEST(Canvas, SystemColorsAreResolvedWhenDrawing) {
     auto Bitmap = WhiteBitmap(3, 3);
     TCanvas& C = *Bitmap->Canvas();
@@ -304,6 +339,24 @@ TEST(Canvas, DrawsAtTheOriginWithinTheClipAndReportsTheArea) {
     EXPECT_EQ(C.Pixel(0, 1), Red) << "read back in canvas coordinates";
     C.FillRect(Rect(10, 10, 12, 12));
     EXPECT_EQ(T.Changes.size(), 1u) << "a fill wholly outside the clip changes nothing";
+}
+
+TEST(Canvas, FocusRectStaysWithinTheClip) {
+    TCanvas C;
+    auto Owned = std::make_unique<TRecordingTarget>();
+    TRecordingTarget& T = *Owned;
+    T.Surface.fill(Qt::white);
+    T.At = QPoint(5, 3);
+    T.ClipTo = QRect(5, 3, 4, 4);
+    C.SetTarget(std::move(Owned));
+    C.DrawFocusRect(Rect(-2, -2, 10, 10));
+    for (int Y = 0; Y < 10; ++Y)
+        for (int X = 0; X < 20; ++X) EXPECT_EQ(T.Surface.pixel(X, Y), qRgb(255, 255, 255)) << X << "," << Y;
+    C.DrawFocusRect(Rect(0, 0, 4, 4));
+    EXPECT_EQ(T.Surface.pixel(5, 3), qRgb(0, 0, 0));
+    EXPECT_EQ(T.Surface.pixel(6, 3), qRgb(255, 255, 255));
+    ASSERT_FALSE(T.Changes.empty());
+    EXPECT_EQ(T.Changes.back(), QRect(5, 3, 4, 4));
 }
 
 // ---- copies between canvases
