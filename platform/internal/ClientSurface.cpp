@@ -5,6 +5,7 @@
 #include <QPainter>
 #include "Accessibility.h"
 #include "Dispatch.h"
+#include "QtConversions.h"
 #include "Forms.h"
 #include "Widgets.h"
 
@@ -24,11 +25,7 @@ bool ButtonOf(Qt::MouseButton Qt, TMouseButton& Button) {
 }
 
 TShiftState ShiftOf(const QMouseEvent* Event) {
-    TShiftState Shift = 0;
-    const Qt::KeyboardModifiers Keys = Event->modifiers();
-    if (Keys & Qt::ShiftModifier) Shift |= ssShift;
-    if (Keys & Qt::AltModifier) Shift |= ssAlt;
-    if (Keys & Qt::ControlModifier) Shift |= ssCtrl;
+    TShiftState Shift = ShiftOfKeys(Event->modifiers());
     const Qt::MouseButtons Buttons = Event->buttons();
     if (Buttons & Qt::LeftButton) Shift |= ssLeft;
     if (Buttons & Qt::RightButton) Shift |= ssRight;

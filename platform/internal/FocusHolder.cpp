@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include "Dispatch.h"
+#include "QtConversions.h"
 
 namespace platform {
 
@@ -14,15 +15,6 @@ int VirtualKeyOf(int QtKey) {
         case Qt::Key_Enter: return VK_RETURN;
         default: return 0;
     }
-}
-
-TShiftState ShiftOf(const QKeyEvent* Event) {
-    TShiftState Shift = 0;
-    const Qt::KeyboardModifiers Keys = Event->modifiers();
-    if (Keys & Qt::ShiftModifier) Shift |= ssShift;
-    if (Keys & Qt::AltModifier) Shift |= ssAlt;
-    if (Keys & Qt::ControlModifier) Shift |= ssCtrl;
-    return Shift;
 }
 
 // The focus leaves for a moment and comes back by itself.
@@ -46,7 +38,7 @@ void TFocusHolder::keyPressEvent(QKeyEvent* Event) {
     // A key held down is one press, not a stream of them.
     if (Event->isAutoRepeat()) return;
     TGraphicControl* Control = FControl;
-    const TShiftState Shift = ShiftOf(Event);
+    const TShiftState Shift = ShiftOfKeys(Event->modifiers());
     Dispatch([Control, Key, Shift] { Control->KeyDown(Key, Shift); });
 }
 

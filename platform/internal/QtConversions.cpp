@@ -25,4 +25,12 @@ QList<QRgb> ColorTableOf(const std::vector<TColor>& Palette) {
     return Table;
 }
 
+TShiftState ShiftOfKeys(Qt::KeyboardModifiers Keys) {
+    TShiftState Shift = 0;
+    if (Keys & Qt::ShiftModifier) Shift |= ssShift;
+    if (Keys & Qt::AltModifier) Shift |= ssAlt;
+    if (Keys & Qt::ControlModifier) Shift |= ssCtrl;
+    return Shift;
+}
+
 }  // namespace platform

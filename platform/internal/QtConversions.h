@@ -2,8 +2,10 @@
 // Layer-internal: the layer's text and colours as Qt takes them.
 #include <QColor>
 #include <QList>
+#include <Qt>
 #include <QString>
 #include <vector>
+#include "Classes.h"
 #include "Graphics.h"
 
 namespace platform {
@@ -19,5 +21,8 @@ QColor QColorOf(TColor Color);
 TColor ColorOfQRgb(QRgb Rgb);
 // A palette as the colour table of an 8-bit image.
 QList<QRgb> ColorTableOf(const std::vector<TColor>& Palette);
+
+// The Shift, Alt and Ctrl keys held, as the layer's events carry them.
+TShiftState ShiftOfKeys(Qt::KeyboardModifiers Keys);
 
 }  // namespace platform
