@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     QGuiApplication App(argc, argv);
     BenchStretch("24-bit", QImage::Format_BGR888);
     BenchStretch("32-bit", QImage::Format_RGB32);
+    BenchStretch("16-bit", QImage::Format_RGB16);
     BenchSave();
     return 0;
 }

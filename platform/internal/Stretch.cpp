@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -48,10 +49,6 @@ TColumnMap MapColumns(const TPixelBuffer& Source, const TRect& S, const TRect& D
     return Map;
 }
 
-template <int Bpp>
-void GatherRow(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Count) {
-    for (size_t I = 0; I < Count; ++I) std::memcpy(To + I * Bpp, From + Offsets[I], Bpp);
-}
 
 // The first three bytes at P, read as one word (a source pixel of 3 or 4 bytes).
 inline uint64_t Pixel3(const uint8_t* P) {
@@ -62,6 +59,29 @@ inline uint64_t Pixel3(const uint8_t* P) {
 
 // One word at a time: stored through an array, the words would go by way of the stack.
 inline void Store64(uint8_t* To, uint64_t Word) { std::memcpy(To, &Word, 8); }
+
+template <int Bpp>
+uint64_t PixelOf(const uint8_t* P) {
+    std::conditional_t<Bpp == 1, uint8_t, std::conditional_t<Bpp == 2, uint16_t, uint32_t>> Value;
+    std::memcpy(&Value, P, Bpp);
+    return Value;
+}
+
+// 1, 2 or 4-byte pixels, as many as fill an 8-byte word gathered into one store (little-endian
+// byte order); the rest a pixel at a time.
+template <int Bpp>
+void GatherRow(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Count) {
+    constexpr size_t PerWord = 8 / Bpp;
+    size_t I = 0;
+    if (std::endian::native == std::endian::little) {
+        for (; I + PerWord <= Count; I += PerWord, To += 8) {
+            uint64_t Word = 0;
+            for (size_t K = 0; K < PerWord; ++K) Word |= PixelOf<Bpp>(From + Offsets[I + K]) << (8 * Bpp * K);
+            Store64(To, Word);
+        }
+    }
+    for (; I < Count; ++I, To += Bpp) std::memcpy(To, From + Offsets[I], Bpp);
+}
 
 // 3-byte destination pixels, eight at a time packed into three 8-byte words (little-endian
 // byte order), for the first Words columns (whose source may be read as a 4-byte word); the
