@@ -49,7 +49,6 @@ TColumnMap MapColumns(const TPixelBuffer& Source, const TRect& S, const TRect& D
     return Map;
 }
 
-
 // The first three bytes at P, read as one word (a source pixel of 3 or 4 bytes).
 inline uint64_t Pixel3(const uint8_t* P) {
     uint32_t Word;
