@@ -1,15 +1,22 @@
 // The whole-screen capture of a shot: GetDC + one CopyRect of the primary display into a
-// 1200x900 bitmap + ReleaseDC, with its parts timed apart. Needs a display (scripts/bench.sh).
+// 1200x900 bitmap + ReleaseDC, with its parts timed apart, then the BMP file image made of it.
+// Each also with the caches emptied first, as a shot in a series finds them 2 s after the last
+// one. Needs a display (scripts/bench.sh).
 // Usage: capture_bench [RUNS]
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Figures.h"
 #include "Forms.h"
 #include "WinApi.h"
 #include "internal/BitmapImpl.h"
+#include "internal/BmpFile.h"
 #include "internal/ScreenSource.h"
 #include "internal/Stretch.h"
 
@@ -17,6 +24,23 @@ using namespace platform;
 
 namespace {
 void Print(const char* What, const TFigures& F) { ::Print(34, What, F); }
+
+// Writes over more memory than the caches hold, so what a step reads or writes comes from memory.
+class TCacheFlusher {
+public:
+    void operator()() {
+        for (size_t I = 0; I < FMemory.size(); I += 64) FMemory[I] = uint8_t(FMemory[I] + 1);
+    }
+
+private:
+    std::vector<uint8_t> FMemory = std::vector<uint8_t>(size_t(96) << 20);
+};
+
+// Warm (the same step again and again), then cold.
+void PrintBoth(const char* What, int Runs, const std::function<void()>& Step, TCacheFlusher& Flush) {
+    Print(What, Measure(Runs, Step));
+    Print((std::string(What, std::strlen(What) - 1) + ", cold:").c_str(), Measure(Runs, Step, std::ref(Flush)));
+}
 
 void Capture(TBitmap& Bitmap) {
     TScreenCanvas ScreenCanvas;
@@ -38,20 +62,24 @@ int main(int argc, char** argv) {
     const int Width = Screen->Width(), Height = Screen->Height();
     std::printf("capture of %dx%d into 1200x900, %d runs\n", Width, Height, Runs);
 
-    Print("whole capture (GetDC..ReleaseDC):", Measure(Runs, [&] { Capture(Bitmap); }));
+    TCacheFlusher Flush;
+    PrintBoth("whole capture (GetDC..ReleaseDC):", Runs, [&] { Capture(Bitmap); }, Flush);
     Print("  GetDC + ReleaseDC:", Measure(Runs, [] { ReleaseDC(0, GetDC(0)); }));
     const QRect Monitor = ScreenSource().PrimaryMonitor();
     TPixelBuffer Pixels{};
-    Print("  screen read:", Measure(Runs, [&] { Pixels = ScreenSource().Read(Monitor); }));
+    PrintBoth("  screen read:", Runs, [&] { Pixels = ScreenSource().Read(Monitor); }, Flush);
     if (ScreenSource().ImageFormat() == QImage::Format_RGB32 && Bitmap.PixelFormat() == pf24bit) {
         TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
-        Print("  stretch 32 to 24 bits:", Measure(Runs, [&] {
-                  StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
-              }));
-        Print("  screen read + stretch:", Measure(Runs, [&] {
-                  Pixels = ScreenSource().Read(Monitor);
-                  StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
-              }));
+        const auto Stretch = [&] {
+            StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
+        };
+        PrintBoth("  stretch 32 to 24 bits:", Runs, Stretch, Flush);
+        PrintBoth("  screen read + stretch:", Runs, [&] {
+            Pixels = ScreenSource().Read(Monitor);
+            Stretch();
+        }, Flush);
     }
+    TPageBuffer File;
+    PrintBoth("BMP file image of the bitmap:", Runs, [&] { (void)EncodeBmp(Bitmap, File); }, Flush);
     return 0;
 }

@@ -57,7 +57,8 @@ void BenchSave() {
     const auto Folder = std::filesystem::temp_directory_path() / ("core_bench." + std::to_string(::getpid()));
     std::filesystem::create_directories(Folder);
     const String Name = (Folder / "1.jpg").string();
-    const double Encode = MedianMilliseconds([&] { (void)EncodeBmp(Capture); });
+    TPageBuffer File;   // kept from one encoding to the next, as the bitmap keeps its own
+    const double Encode = MedianMilliseconds([&] { (void)EncodeBmp(Capture, File); });
     const double Save = MedianMilliseconds([&] { Capture.SaveToFile(Name); });
     std::filesystem::remove_all(Folder);
     std::printf("encode 1200x900 24-bit BMP: median %.3f ms over %d runs\n", Encode, Runs);
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     QGuiApplication App(argc, argv);
     BenchStretch("24-bit", QImage::Format_BGR888);
     BenchStretch("32-bit", QImage::Format_RGB32);
+    BenchStretch("16-bit", QImage::Format_RGB16);
     BenchSave();
     return 0;
 }

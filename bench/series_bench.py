@@ -20,7 +20,8 @@ the time utime+stime are scaled from, which /proc only gives in clock ticks (10 
 coarse for a shot). The series' totals by utime+stime are printed beside them as a check.
 
 The period is timed from inotify: the monotonic clock when each file is renamed into place,
-read by this script as it wakes (file mtimes are coarse, they are printed for comparison).
+read by a thread of this script as the event comes (file mtimes are coarse, they are printed
+for comparison).
 
 Usage: series_bench.py BINARY [--shots N] [--scrot-runs N] [--modes 1920x1080x24,...]
                                [--folder DIR]
@@ -28,6 +29,7 @@ Usage: series_bench.py BINARY [--shots N] [--scrot-runs N] [--modes 1920x1080x24
 import argparse
 import ctypes
 import os
+import queue
 import select
 import shutil
 import statistics
@@ -35,6 +37,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -112,7 +115,9 @@ class Counter:
 # --- the files ---
 
 class Inotify:
-    """Names renamed or written into one folder, with the monotonic time they were seen."""
+    """Names renamed or written into one folder, with the monotonic time they were seen: a
+    thread of its own reads the events as they come, so a shot whose save takes long does not
+    make the next ones look late."""
     IN_CLOSE_WRITE, IN_MOVED_TO = 0x8, 0x80
     EVENT = struct.Struct("iIII")
 
@@ -122,28 +127,34 @@ class Inotify:
         if self.fd < 0 or self.libc.inotify_add_watch(
                 self.fd, os.fsencode(folder), self.IN_CLOSE_WRITE | self.IN_MOVED_TO) < 0:
             raise OSError(ctypes.get_errno(), "inotify")
+        self.files = queue.Queue()
+        self.stop_read, self.stop_write = os.pipe()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
 
-    def next_file(self, timeout):
-        """(name, seen) of the next visible file to appear, or None on timeout."""
-        deadline = time.monotonic() + timeout
+    def _read(self):
         while True:
-            ready, _, _ = select.select([self.fd], [], [], max(0, deadline - time.monotonic()))
+            ready, _, _ = select.select([self.fd, self.stop_read], [], [])
             seen = time.monotonic()
-            if not ready:
-                return None
+            if self.stop_read in ready:
+                return
             data = os.read(self.fd, 65536)
-            found = None
             for offset in self._offsets(data):
                 _, _, _, length = self.EVENT.unpack_from(data, offset)
                 start = offset + self.EVENT.size
                 name = data[start:start + length].rstrip(b"\0").decode()
                 if not name.startswith("."):   # the temporary file the save renames
-                    found = found or name
-            if found:
-                return found, seen
+                    self.files.put((name, seen))
+
+    def next_file(self, timeout):
+        """(name, seen) of the next visible file to appear, or None on timeout."""
+        try:
+            return self.files.get(timeout=timeout)
+        except queue.Empty:
+            return None
 
     def pending(self):
-        return bool(select.select([self.fd], [], [], 0)[0])
+        return not self.files.empty()
 
     def _offsets(self, data):
         offset = 0
@@ -152,7 +163,10 @@ class Inotify:
             offset += self.EVENT.size + self.EVENT.unpack_from(data, offset)[3]
 
     def close(self):
-        os.close(self.fd)
+        os.write(self.stop_write, b"x")
+        self.reader.join()
+        for fd in (self.fd, self.stop_read, self.stop_write):
+            os.close(fd)
 
 
 def file_system_of(path):

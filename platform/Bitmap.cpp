@@ -122,6 +122,6 @@ void TBitmap::Draw(TCanvas& Canvas, int X, int Y) {
     ReportChange(Target, Image, QRect(QPoint(X, Y), FImpl->Image.size()));
 }
 
-void TBitmap::SaveToFile(const String& FileName) { WriteFileSafely(FileName, EncodeBmp(*this)); }
+void TBitmap::SaveToFile(const String& FileName) { WriteFileSafely(FileName, EncodeBmp(*this, FImpl->File)); }
 
 }  // namespace platform

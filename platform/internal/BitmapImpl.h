@@ -3,6 +3,7 @@
 #include <QImage>
 #include <vector>
 #include "Graphics.h"
+#include "PageBuffer.h"
 
 namespace platform {
 
@@ -12,6 +13,7 @@ struct TBitmap::Impl {
     TPixelFormat Format = pf24bit;
     std::vector<TColor> Palette;
     TCanvas Canvas;
+    TPageBuffer File;   // the BMP file SaveToFile writes, kept for the next save
 };
 
 QImage::Format ImageFormatFor(TPixelFormat Format);

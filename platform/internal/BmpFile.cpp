@@ -83,20 +83,31 @@ uint32_t BmpPixelOffset(TPixelFormat Format) {
     return Headers;
 }
 
-std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap) {
+uint32_t BmpFileSize(const TBitmap& Bitmap) {
+    return BmpPixelOffset(Bitmap.PixelFormat()) + BmpRowSize(Bitmap.Width(), Bitmap.PixelFormat()) * uint32_t(Bitmap.Height());
+}
+
+std::span<const uint8_t> EncodeBmp(TBitmap& Bitmap, TPageBuffer& Into) {
     const TPixelFormat Format = Bitmap.PixelFormat();
     const int Width = Bitmap.Width(), Height = Bitmap.Height();
     const uint32_t RowSize = BmpRowSize(Width, Format);
-    const uint32_t ImageSize = RowSize * uint32_t(Height);
-    std::vector<uint8_t> Bytes(BmpPixelOffset(Format) + ImageSize);
-    uint8_t* Row = WriteHeaders(TByteWriter(Bytes.data()), Bitmap, Format, ImageSize);
+    const uint32_t FileSize = BmpFileSize(Bitmap);
+    uint8_t* File = Into.Reserve(FileSize);
+    uint8_t* Row = WriteHeaders(TByteWriter(File), Bitmap, Format, RowSize * uint32_t(Height));
     const QImage& Image = Bitmap.Internal().Image;
     const size_t PixelBytes = size_t(Width) * BmpBitCount(Format) / 8;
     for (int Y = Height - 1; Y >= 0; --Y, Row += RowSize) {
-        std::memcpy(Row, Image.constScanLine(Y), PixelBytes);   // padding stays zero
+        std::memcpy(Row, Image.constScanLine(Y), PixelBytes);
+        std::memset(Row + PixelBytes, 0, RowSize - PixelBytes);   // the buffer holds an earlier file
         if (Format == pf32bit) ClearReservedBytes(Row, Width);
     }
-    return Bytes;
+    return {File, FileSize};
+}
+
+std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap) {
+    TPageBuffer Buffer;
+    const std::span<const uint8_t> File = EncodeBmp(Bitmap, Buffer);
+    return {File.begin(), File.end()};
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #pragma once
 // Layer-internal: the BMP bytes of a bitmap.
 #include <cstdint>
+#include <span>
 #include <vector>
 #include "Graphics.h"
+#include "PageBuffer.h"
 
 namespace platform {
 
@@ -14,7 +16,11 @@ constexpr uint32_t BmpInfoHeaderSize = 40;
 uint32_t BmpBitCount(TPixelFormat Format);
 uint32_t BmpRowSize(int Width, TPixelFormat Format);
 uint32_t BmpPixelOffset(TPixelFormat Format);
-// The whole file.
+uint32_t BmpFileSize(const TBitmap& Bitmap);
+// The whole file, written into Into from its start (every byte, padding included); the span
+// of it the file takes.
+std::span<const uint8_t> EncodeBmp(TBitmap& Bitmap, TPageBuffer& Into);
+// The whole file, as bytes of its own.
 std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap);
 
 }  // namespace platform

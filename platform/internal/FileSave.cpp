@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -91,16 +92,46 @@ void TakeOwnerAndMode(int Fd, const struct stat& Earlier) {
     (void)::fchmod(Fd, Earlier.st_mode & 0777);
 }
 
-bool WriteAll(int Fd, std::span<const uint8_t> Data) {
-    size_t Done = 0;
+// Data from byte Done on; false when a write fails (EFBIG, ENOSPC, EDQUOT, EIO, ...). Done
+// tells how far it got.
+bool WriteFrom(int Fd, std::span<const uint8_t> Data, size_t& Done) {
     while (Done < Data.size()) {
         const size_t Chunk = std::min<size_t>(Data.size() - Done, 1u << 30);
         const ssize_t N = ::pwrite(Fd, Data.data() + Done, Chunk, off_t(Done));
         if (N < 0 && errno == EINTR) continue;
-        if (N <= 0) return false;   // EFBIG, ENOSPC, EDQUOT, EIO, ...
+        if (N <= 0) return false;
         Done += size_t(N);
     }
     return true;
+}
+
+bool WriteAll(int Fd, std::span<const uint8_t> Data) {
+    size_t Done = 0;
+    return WriteFrom(Fd, Data, Done);
+}
+
+// The whole blocks at the start of Data straight to the disk, past the page cache (no copy
+// there, no write-back later), where Data sits on a page boundary and the file system takes
+// direct writes; how far that got. Whatever is left, a failure included, goes the ordinary way.
+size_t WriteDirect(int Fd, std::span<const uint8_t> Data) {
+    struct stat Info;
+    if (reinterpret_cast<uintptr_t>(Data.data()) % size_t(::sysconf(_SC_PAGESIZE)) != 0 || ::fstat(Fd, &Info) != 0)
+        return 0;
+    const size_t Block = size_t(Info.st_blksize);
+    if (Block < 512 || (Block & (Block - 1)) != 0) return 0;
+    const size_t Whole = Data.size() / Block * Block;
+    const int Flags = ::fcntl(Fd, F_GETFL);
+    if (Whole == 0 || Flags < 0 || ::fcntl(Fd, F_SETFL, Flags | O_DIRECT) != 0) return 0;
+    size_t Done = 0;
+    (void)WriteFrom(Fd, Data.first(Whole), Done);
+    (void)::fcntl(Fd, F_SETFL, Flags);   // cannot fail once setting it did
+    return Done;
+}
+
+// Through a new file: its start written directly where that can be done.
+bool WriteNewFile(int Fd, std::span<const uint8_t> Data) {
+    size_t Done = WriteDirect(Fd, Data);
+    return WriteFrom(Fd, Data, Done);
 }
 
 // The bytes on the disk, not just in the page cache. A file system that cannot flush this
@@ -117,7 +148,7 @@ TRenamed ReplaceByRename(int Folder, const String& Base, const struct stat* Earl
     TFileDescriptor File(CreateTemporary(Folder, Temporary, Earlier ? 0600 : 0666));
     if (File.Get() < 0) return TRenamed::NotPossible;
     if (Earlier) TakeOwnerAndMode(File.Get(), *Earlier);
-    const bool Written = WriteAll(File.Get(), Data) && Flush(File.Get());
+    const bool Written = WriteNewFile(File.Get(), Data) && Flush(File.Get());
     if (!File.Close() || !Written) {
         ::unlinkat(Folder, Temporary.c_str(), 0);
         return TRenamed::ShortWrite;

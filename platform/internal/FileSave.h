@@ -11,7 +11,8 @@ namespace platform {
 // flushes it to the disk, gives it the earlier file's mode (and owner and group where allowed),
 // renames it over the target and flushes the folder. Where no temporary file can be made or
 // renamed there but the target itself is writable, the target is written in place: its room
-// reserved first, then written, then cut to length.
+// reserved first, then written, then cut to length. Data on a page boundary (a TPageBuffer)
+// has the whole blocks of a temporary file written directly, past the page cache.
 // Cannot create the file (no folder, no access, a folder of that name, a NUL in the name, a name
 // too long): CannotCreateFile(FileName). A write that falls short (disk full, file size limit):
 // StreamWriteError(). Either way no temporary file is left and an earlier file is untouched,

@@ -1,8 +1,10 @@
 #include "Stretch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace platform {
@@ -27,7 +29,7 @@ inline int SourceAt(int SourceStart, int64_t D, int64_t SourceLength, int64_t Le
 struct TColumnMap {
     std::vector<int> Offsets;   // bytes into a source row, -1 outside the buffer
     size_t First = 0, Last = 0;   // columns [First, Last) read the source
-    size_t WordsEnd = 0;          // 3-byte destinations: columns before it may move 4-byte words
+    size_t WordsEnd = 0;          // columns before it may read their source as a 4-byte word
 };
 
 TColumnMap MapColumns(const TPixelBuffer& Source, const TRect& S, const TRect& D, TSpan Columns) {
@@ -41,28 +43,61 @@ TColumnMap MapColumns(const TPixelBuffer& Source, const TRect& S, const TRect& D
     while (Map.First < Count && Map.Offsets[Map.First] < 0) ++Map.First;
     Map.Last = Map.First;
     while (Map.Last < Count && Map.Offsets[Map.Last] >= 0) ++Map.Last;
-    // A word store spills into the next pixel, so the last column never takes one; a word load
-    // must stay within the source row.
+    // A word load must stay within the source row.
     Map.WordsEnd = Map.First;
-    while (Map.WordsEnd + 1 < Map.Last && Map.Offsets[Map.WordsEnd] + 4 <= Source.BytesPerLine) ++Map.WordsEnd;
+    while (Map.WordsEnd < Map.Last && Map.Offsets[Map.WordsEnd] + 4 <= Source.BytesPerLine) ++Map.WordsEnd;
     return Map;
 }
 
-template <int Bpp>
-void GatherRow(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Count) {
-    for (size_t I = 0; I < Count; ++I) std::memcpy(To + I * Bpp, From + Offsets[I], Bpp);
+// The first three bytes at P, read as one word (a source pixel of 3 or 4 bytes).
+inline uint64_t Pixel3(const uint8_t* P) {
+    uint32_t Word;
+    std::memcpy(&Word, P, 4);
+    return Word & 0xFFFFFF;
 }
 
-// 3-byte destination pixels moved as 4-byte words: each store spills one byte into the next
-// pixel, which the next store overwrites. From a 4-byte source this also drops the fourth byte.
+// One word at a time: stored through an array, the words would go by way of the stack.
+inline void Store64(uint8_t* To, uint64_t Word) { std::memcpy(To, &Word, 8); }
+
+template <int Bpp>
+uint64_t PixelOf(const uint8_t* P) {
+    std::conditional_t<Bpp == 1, uint8_t, std::conditional_t<Bpp == 2, uint16_t, uint32_t>> Value;
+    std::memcpy(&Value, P, Bpp);
+    return Value;
+}
+
+// 1, 2 or 4-byte pixels, as many as fill an 8-byte word gathered into one store (little-endian
+// byte order); the rest a pixel at a time.
+template <int Bpp>
+void GatherRow(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Count) {
+    constexpr size_t PerWord = 8 / Bpp;
+    size_t I = 0;
+    if (std::endian::native == std::endian::little) {
+        for (; I + PerWord <= Count; I += PerWord, To += 8) {
+            uint64_t Word = 0;
+            for (size_t K = 0; K < PerWord; ++K) Word |= PixelOf<Bpp>(From + Offsets[I + K]) << (8 * Bpp * K);
+            Store64(To, Word);
+        }
+    }
+    for (; I < Count; ++I, To += Bpp) std::memcpy(To, From + Offsets[I], Bpp);
+}
+
+// 3-byte destination pixels, eight at a time packed into three 8-byte words (little-endian
+// byte order), for the first Words columns (whose source may be read as a 4-byte word); the
+// rest a pixel at a time. From a 4-byte source this also drops the fourth byte.
 void GatherRow3(const uint8_t* From, uint8_t* To, const int* Offsets, size_t Words, size_t Count) {
     size_t I = 0;
-    for (; I < Words; ++I) {
-        uint32_t Word;
-        std::memcpy(&Word, From + Offsets[I], 4);
-        std::memcpy(To + I * 3, &Word, 4);
+    if (std::endian::native != std::endian::little) Words = 0;
+    for (; I + 8 <= Words; I += 8, To += 24) {
+        const int* O = Offsets + I;
+        const uint64_t P0 = Pixel3(From + O[0]), P1 = Pixel3(From + O[1]), P2 = Pixel3(From + O[2]),
+                       P3 = Pixel3(From + O[3]), P4 = Pixel3(From + O[4]), P5 = Pixel3(From + O[5]),
+                       P6 = Pixel3(From + O[6]), P7 = Pixel3(From + O[7]);
+        Store64(To, P0 | P1 << 24 | P2 << 48);
+        Store64(To + 8, P2 >> 16 | P3 << 8 | P4 << 32 | P5 << 56);
+        Store64(To + 16, P5 >> 8 | P6 << 16 | P7 << 40);
     }
-    for (; I < Count; ++I) std::memcpy(To + I * 3, From + Offsets[I], 3);
+    for (; I < Count; ++I, To += 3) std::memcpy(To, From + Offsets[I], 3);
 }
 
 // One destination row of DestBpp bytes a pixel from one source row.

@@ -376,4 +376,30 @@ TEST_F(BmpFiles, ShortWriteKeepsTheEarlierFileAndLeavesNoTemporary) {
     EXPECT_EQ(Entries(Folder), std::vector<String>{"1.jpg"});
 }
 
+// A bitmap keeps its file image for the next save, so each save writes every byte anew: after
+// a file of 0xFF bytes, the row padding and the fourth byte of 32-bit pixels are 0 again.
+TEST_F(BmpFiles, ASaveAfterAnotherWritesEveryByteAnew) {
+    for (const TPixelFormat Format : {pf8bit, pf15bit, pf16bit, pf24bit, pf32bit}) {
+        TBitmap Bitmap;
+        Bitmap.SetPixelFormat(pf24bit);
+        Bitmap.SetSize(64, 64);   // rows of 192 bytes, no padding
+        for (int Y = 0; Y < 64; ++Y) std::fill_n(Bitmap.ScanLine(Y), 192, uint8_t(0xFF));
+        Bitmap.SaveToFile(Path("white"));
+        Bitmap.SetPixelFormat(Format);
+        Bitmap.SetSize(SampleW, SampleH);
+        const String Name = Path("second");
+        Bitmap.SaveToFile(Name);
+        const std::vector<uint8_t> B = Read(Name);
+        ASSERT_EQ(B, EncodeBmp(Bitmap)) << int(Format);
+        const uint32_t Offset = BmpPixelOffset(Format), RowSize = BmpRowSize(SampleW, Format);
+        const uint32_t PixelBytes = uint32_t(SampleW) * BmpBitCount(Format) / 8;
+        for (uint32_t Row = 0; Row < SampleH; ++Row) {
+            const uint8_t* At = B.data() + Offset + Row * RowSize;
+            for (uint32_t Pad = PixelBytes; Pad < RowSize; ++Pad) EXPECT_EQ(At[Pad], 0) << int(Format) << " row " << Row;
+            if (Format != pf32bit) continue;
+            for (int X = 0; X < SampleW; ++X) EXPECT_EQ(At[X * 4 + 3], 0) << "row " << Row;
+        }
+    }
+}
+
 }  // namespace

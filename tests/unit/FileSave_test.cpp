@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "internal/FileSave.h"
+#include "internal/PageBuffer.h"
 
 using namespace platform;
 
@@ -276,6 +277,49 @@ TEST_F(FileSave, AnInPlaceWriteWithTooLittleRoomLeavesTheEarlierFileWhole) {
     }), "");
     EXPECT_EQ(ReadText(Name), EarlierText);
     EXPECT_EQ(Entries(Locked), std::vector<String>{"1.jpg"});
+}
+
+// Data on a page boundary, as a bitmap hands it over: its whole blocks go to the disk
+// directly, the rest the ordinary way. Every length comes out byte for byte over an earlier
+// file, with a partial block at the end or none, the buffer reused from the last save.
+TEST_F(FileSave, DataOnAPageBoundaryIsWrittenWholeWhateverItsLength) {
+    TPageBuffer Buffer;
+    for (const size_t Size : {3240054, 3 * 4096, 4097, 4096, 4095, 1}) {
+        uint8_t* Bytes = Buffer.Reserve(Size);
+        for (size_t I = 0; I < Size; ++I) Bytes[I] = uint8_t(I * 7 + Size);
+        const String Name = Path("shot" + std::to_string(Size));
+        WriteText(Name, EarlierText);
+        WriteFileSafely(Name, {Bytes, Size});
+        EXPECT_EQ(ReadText(Name), String(Bytes, Bytes + Size)) << Size;
+    }
+    for (const String& Entry : Entries(Folder)) EXPECT_NE(Entry.rfind(".shot-", 0), 0u) << Entry;
+}
+
+// A size limit met in the directly written part, on a block boundary or inside a block: the
+// save fails as any short write does and leaves the earlier file and no temporary one.
+TEST_F(FileSave, AShortDirectWriteKeepsTheEarlierFile) {
+    const fs::path Owned = OwnedFolder("owned");
+    const String Name = (Owned / "1.jpg").string();
+    WriteText(Name, EarlierText);
+    GiveToOrdinaryUser(Name);
+    TPageBuffer Buffer;
+    const std::span<const uint8_t> Data(Buffer.Reserve(200000), 200000);
+    std::fill_n(Buffer.Reserve(200000), 200000, uint8_t(0x5A));
+    for (const rlim_t Limit : {rlim_t(65536), rlim_t(50001)}) {
+        EXPECT_EQ(AsOrdinaryUser([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit Limits{Limit, Limit};
+            ::setrlimit(RLIMIT_FSIZE, &Limits);
+            try {
+                WriteFileSafely(Name, Data);
+                return String("saved");
+            } catch (const Exception& E) {
+                return E.Message() == "Stream write error" ? String() : E.Message();
+            }
+        }), "") << Limit;
+        EXPECT_EQ(ReadText(Name), EarlierText) << Limit;
+        EXPECT_EQ(Entries(Owned), std::vector<String>{"1.jpg"}) << Limit;
+    }
 }
 
 }  // namespace
