@@ -375,6 +375,29 @@ class GnomeSession(WaylandSession):
                  alive=lambda: viewer.poll() is None)
         return viewer
 
+    # --- the desktop's questions, answered by a click as a person would ---
+
+    def answer_screen_share(self, share=True, timeout=30):
+        """The "Screen Share" dialog: the monitor's row, then "Share" (or "Cancel")."""
+        dialog = wait_for("the screen share dialog", lambda: _find_share_dialog(self.screenshot()),
+                          timeout=timeout, interval=0.3)
+        if share:
+            self.input.click(*dialog["row"])
+            time.sleep(0.3)
+            self.input.click(*dialog["share"])
+        else:
+            self.input.click(*dialog["cancel"])
+        wait_for("the dialog to close", lambda: not _find_share_dialog(self.screenshot()), timeout=10,
+                 interval=0.3)
+
+    def answer_screenshot_access(self, allow=True, timeout=30):
+        """The shell's "Allow Applications to Take Screenshots?": "Allow" or "Deny"."""
+        dialog = wait_for("the screenshot permission dialog", lambda: _find_access_dialog(self.screenshot()),
+                          timeout=timeout, interval=0.3)
+        self.input.click(*dialog["allow" if allow else "deny"])
+        wait_for("the dialog to close", lambda: not _find_access_dialog(self.screenshot()), timeout=10,
+                 interval=0.3)
+
     def stop(self):
         if getattr(self, "_input", None) is not None:
             self._input.close()
@@ -450,3 +473,79 @@ def _gnome_screenshot(session, path):
                 return False
             raise
     wait_for("a screenshot from the shell", attempt, timeout=10)
+
+
+# The dialogs are found by their colours (Adwaita's, as Debian's GNOME 43 draws them); the
+# known pictures of the tests have no long runs of these.
+SHARE_BLUE = (53, 132, 228)
+GTK_DIALOG = (250, 250, 250)
+SHELL_DIALOG = (48, 48, 48)
+
+
+def _near(pixel, colour, tolerance=6):
+    return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
+
+
+def _box_of(picture, colour, min_run, step=2):
+    """Bounding box (left, top, right, bottom) of the rows that hold a run of at least min_run
+    pixels of colour; None when there is none."""
+    width, height = picture.size
+    pixels = picture.load()
+    rows = []
+    for y in range(0, height, step):
+        run = best = 0
+        start = best_start = 0
+        for x in range(0, width, step):
+            if _near(pixels[x, y], colour):
+                if run == 0:
+                    start = x
+                run += step
+                if run > best:
+                    best, best_start = run, start
+            else:
+                run = 0
+        if best >= min_run:
+            rows.append((y, best_start, best_start + best))
+    if not rows:
+        return None
+    return (min(r[1] for r in rows), rows[0][0], max(r[2] for r in rows), rows[-1][0])
+
+
+def _find_share_dialog(screen):
+    """Where to click in the portal's "Screen Share" dialog, or None while it is not shown."""
+    content = _box_of(screen, GTK_DIALOG, 200)
+    if content is None:
+        return None
+    left, top, right, bottom = content
+    pixels = screen.load()
+    blue = [(x, y) for y in range(max(0, top - 80), top + 40) for x in range(left, right)
+            if _near(pixels[x, y], SHARE_BLUE, 12)]
+    if len(blue) < 200:
+        return None
+    share = (sum(p[0] for p in blue) // len(blue), sum(p[1] for p in blue) // len(blue))
+    middle = (left + right) // 2
+    # The monitor's row: the first band of another shade in the content, below its caption.
+    row_y = None
+    y = top + 50
+    while y < bottom:
+        if not _near(pixels[middle, y], GTK_DIALOG, 3):
+            band = y
+            while y < bottom and not _near(pixels[middle, y], GTK_DIALOG, 3):
+                y += 1
+            if y - band >= 20:
+                row_y = (band + y) // 2
+                break
+        y += 1
+    if row_y is None:
+        return None
+    return {"share": share, "cancel": (2 * middle - share[0], share[1]), "row": (middle, row_y)}
+
+
+def _find_access_dialog(screen):
+    """Where "Deny" and "Allow" are in the shell's permission dialog, or None."""
+    box = _box_of(screen, SHELL_DIALOG, 300)
+    if box is None:
+        return None
+    left, top, right, bottom = box
+    buttons_y = bottom + 20
+    return {"deny": (left + (right - left) // 4, buttons_y), "allow": (left + 3 * (right - left) // 4, buttons_y)}
