@@ -5,7 +5,7 @@ Run as root (as CI does), the sessions run as a dedicated user made here for the
 process is started here and stopped here by its own pid (the bus's activated services are
 found as the bus's children): other people run compositors on this machine too.
 """
-import grp
+import fcntl
 import os
 import pwd
 import shutil
@@ -16,7 +16,9 @@ import time
 from pathlib import Path
 
 START_TIMEOUT = 60
-TEST_USER = "screenshot-test"
+TEST_USER = "screenshot-wayland"
+# Sanitizer settings pass into the session; a suppression file is copied in with them.
+SANITIZER_VARIABLES = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
 PORTAL = "/usr/libexec/xdg-desktop-portal"
 
 
@@ -41,21 +43,21 @@ def wait_for(what, check, timeout=START_TIMEOUT, interval=0.1, alive=None):
 # --- the user ---
 
 def session_user():
-    """(uid, gid) the sessions run as: ourselves, or as root the test user, made if missing."""
-    if os.getuid() != 0:
+    """(uid, gid) the sessions run as: ourselves, or as root the dedicated test user (the same
+    one the sway harness uses), made on first use."""
+    if os.geteuid() != 0:
         return os.getuid(), os.getgid()
-    for _ in range(50):
+    # Tests run in parallel: one of them makes the user, the others wait for it.
+    with open("/tmp/.screenshot-wayland-user.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
         try:
             entry = pwd.getpwnam(TEST_USER)
-            return entry.pw_uid, entry.pw_gid
         except KeyError:
-            pass
-        # Another test may be adding it at the same moment: the loser retries the look-up.
-        subprocess.run(["useradd", "--no-create-home", "--user-group", "--shell", "/usr/sbin/nologin",
-                        "--comment", "desktop tests of the screenshot program", TEST_USER],
-                       capture_output=True)
-        time.sleep(0.1)
-    raise SessionError(f"could not add the user {TEST_USER}")
+            subprocess.run(["useradd", "--system", "--user-group", "--no-create-home",
+                            "--home-dir", "/nonexistent", "--shell", "/usr/sbin/nologin",
+                            TEST_USER], check=True, capture_output=True, timeout=30)
+            entry = pwd.getpwnam(TEST_USER)
+    return entry.pw_uid, entry.pw_gid
 
 
 def _children(pid):
@@ -166,12 +168,15 @@ class WaylandSession:
 
     def __init__(self):
         self.uid, self.gid = session_user()
-        self.root = Path(tempfile.mkdtemp(prefix=f"{self.name}-session-"))
+        # /tmp, whatever TMPDIR says: the user must reach it, and socket paths stay short.
+        self.root = Path(tempfile.mkdtemp(prefix=f"{self.name}-session-", dir="/tmp"))
         self.root.chmod(0o755)
         self.runtime = self._user_dir("run")
         self.home = self._user_dir("home")
         self.logs = self._user_dir("logs")
         self.files = self._user_dir("files")
+        self.bin = self._user_dir("bin")
+        self.bin.chmod(0o755)
         for sub in (".config", ".local/share/applications", ".cache"):
             path = self.home / sub
             path.mkdir(parents=True, exist_ok=True)
@@ -196,9 +201,35 @@ class WaylandSession:
             "NO_AT_BRIDGE": "1",
             "GSETTINGS_BACKEND": "memory",
         }
+        self._pass_sanitizer_settings()
         self._processes = []
         self._bus = None
         self._dbus = None
+
+    def _pass_sanitizer_settings(self):
+        for name in SANITIZER_VARIABLES:
+            value = os.environ.get(name)
+            if not value:
+                continue
+            options = []
+            for option in value.split(":"):
+                key, _, path = option.partition("=")
+                if key == "suppressions" and path:
+                    copy = self.root / f"{name.lower()}.supp"
+                    shutil.copyfile(path, copy)
+                    copy.chmod(0o644)
+                    option = f"suppressions={copy}"
+                options.append(option)
+            self.env[name] = ":".join(options)
+
+    def program(self, path):
+        """A copy of the program at path that the session's user can run (the build tree may
+        lie where that user cannot reach, under /root say)."""
+        copy = self.bin / Path(path).name
+        if not copy.exists():
+            shutil.copy2(path, copy)
+            copy.chmod(0o755)
+        return copy
 
     def _user_dir(self, name):
         path = self.root / name
@@ -225,11 +256,14 @@ class WaylandSession:
         self.stop()
         return False
 
+    portal = True
+
     def start(self):
         self._start_bus()
         self._start_pipewire()
         self._start_compositor()
-        self._start_portal()
+        if self.portal:
+            self._start_portal()
 
     def stop(self):
         self._bus = None
@@ -364,7 +398,7 @@ class GnomeSession(WaylandSession):
         path = self.files / "picture.png"
         picture.convert("RGB").save(path)
         self._own(path)
-        viewer = self.spawn("picture", [program, path])
+        viewer = self.spawn("picture", [self.program(program), path])
 
         def shown():
             if ImageChops.difference(self.screenshot(), picture.convert("RGB")).getbbox() is None:
@@ -407,6 +441,110 @@ class GnomeSession(WaylandSession):
         super().stop()
         if system_bus:
             stop_pid(system_bus)
+
+
+class KWinSession(WaylandSession):
+    """KWin's own virtual back end. The packaged binary carries a file capability that cannot
+    be used here ("Operation not permitted"), so a plain copy runs; KWin finds its own parts by
+    its name, so the copy keeps it."""
+
+    name = "kwin"
+    desktop = "KDE"
+    socket = "wayland-kwin"
+    portal = False
+
+    def __init__(self, width=1920, height=1080):
+        super().__init__()
+        self.width, self.height = width, height
+
+    def _start_compositor(self):
+        folder = self.root / "bin"
+        folder.mkdir(mode=0o755)
+        binary = folder / "kwin_wayland"
+        shutil.copyfile("/usr/bin/kwin_wayland", binary)
+        binary.chmod(0o755)
+        self._kwin = self.spawn("kwin", [binary, "--virtual", "--width", self.width, "--height", self.height,
+                                         "--socket", self.socket, "--no-lockscreen", "--no-global-shortcuts"],
+                                env={"QT_QPA_PLATFORM": None, "WAYLAND_DISPLAY": None})
+        wait_for("kwin", lambda: self.has_name("org.kde.KWin") and (self.runtime / self.socket).exists(),
+                 alive=lambda: self._kwin.poll() is None)
+
+    def install_entry(self, program, restricted_interfaces=None):
+        """A desktop entry whose Exec= is program, as an installed program has; KWin grants
+        its restricted interfaces by it."""
+        lines = ["[Desktop Entry]", "Type=Application", f"Name={Path(program).name}", f"Exec={program}"]
+        if restricted_interfaces:
+            lines.append(f"X-KDE-DBUS-Restricted-Interfaces={restricted_interfaces}")
+        path = self.home / ".local/share/applications" / f"{Path(program).name}.desktop"
+        path.write_text("\n".join(lines) + "\n")
+        self._own(path)
+        return path
+
+
+class SwaySession(WaylandSession):
+    """sway on the headless back end with pixman, as the sway harness runs it, here with the
+    portal's wlroots and GTK back ends (without the GTK one the Screenshot portal is not
+    offered). sway names its own display, and the portal's back ends are started by the bus
+    with the bus's environment: so sway comes first here."""
+
+    name = "sway"
+    desktop = "sway"
+    socket = None
+
+    def __init__(self, width=1920, height=1080):
+        super().__init__()
+        self.width, self.height = width, height
+        self.env.update({"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_HEADLESS_OUTPUTS": "1",
+                         "WLR_LIBINPUT_NO_DEVICES": "1"})
+        self.env.pop("WAYLAND_DISPLAY")
+
+    def start(self):
+        self._start_compositor()
+        self._start_bus()
+        self._start_pipewire()
+        config = self.home / ".config/xdg-desktop-portal-wlr"
+        config.mkdir(parents=True)
+        (config / "config").write_text("[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n")
+        self._own(config)
+        self._start_portal()
+
+    def _start_compositor(self):
+        config = self.root / "sway.conf"
+        config.write_text("\n".join([
+            "xwayland disable", "default_border none", "default_floating_border none",
+            "focus_follows_mouse no", "swaybg_command -",
+            f"output HEADLESS-1 mode {self.width}x{self.height} position 0 0"]) + "\n")
+        config.chmod(0o644)
+        self._sway = self.spawn("sway", ["sway", "-c", config])
+        wait_for("sway", self._sockets_ready, alive=lambda: self._sway.poll() is None)
+
+    def _sockets_ready(self):
+        displays = [p for p in self.runtime.glob("wayland-*") if not p.name.endswith(".lock")]
+        ipc = list(self.runtime.glob("sway-ipc.*.sock"))
+        if not displays or not ipc:
+            return False
+        self.env["WAYLAND_DISPLAY"] = displays[0].name
+        self.env["SWAYSOCK"] = str(ipc[0])
+        return True
+
+    def screenshot(self):
+        """The output as grim sees it."""
+        from PIL import Image
+        import io
+        data = subprocess.run(self.as_user(["grim", "-t", "ppm", "-"]), env=self.env, check=True,
+                              capture_output=True, timeout=30).stdout
+        return Image.open(io.BytesIO(data)).convert("RGB")
+
+    def set_background(self, picture, timeout=20):
+        """Shows picture centred on the output (swaybg); returns once grim shows exactly it."""
+        from PIL import ImageChops
+        path = self.files / "background.png"
+        picture.convert("RGB").save(path)
+        self._own(path)
+        self.spawn("swaybg", ["swaybg", "-o", "HEADLESS-1", "-i", path, "-m", "center", "-c", "#000000"])
+        expected = picture.convert("RGB")
+        wait_for("the background", lambda: ImageChops.difference(self.screenshot(), expected).getbbox() is None,
+                 timeout=timeout, interval=0.2)
 
 
 BUTTON_LEFT = 272  # BTN_LEFT of linux/input-event-codes.h
