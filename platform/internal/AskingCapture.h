@@ -8,7 +8,7 @@ class QEventLoop;
 #include "DesktopConsent.h"
 
 // What the shot's failure says when the user refused.
-inline constexpr const char* ScreenRefusedMessage = "The desktop refused to share the screen";
+inline constexpr const char* ScreenRefusedMessage = "The desktop did not allow the screen to be captured";
 
 enum class TAskAnswer { Granted, Refused, Unavailable };
 

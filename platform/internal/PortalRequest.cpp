@@ -45,7 +45,7 @@ void TPortalRequest::Start(const QString& Interface, const QString& Method, QVar
     FPortalGone = new QDBusServiceWatcher(QString::fromLatin1(PortalService), FBus,
                                           QDBusServiceWatcher::WatchForUnregistration, this);
     connect(FPortalGone, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { Finish({TPortalAnswer::Failed, {}, QStringLiteral("the portal went away")}); });
+            [this] { Finish({TPortalAnswer::Failed, -1, {}, QStringLiteral("the portal went away")}); });
     const QString Token = NewToken();
     Options.insert(QStringLiteral("handle_token"), Token);
     Listen(RequestPath(FBus, Token));
@@ -74,7 +74,7 @@ void TPortalRequest::Replied(QDBusPendingCallWatcher* Watcher) {
     Watcher->deleteLater();
     const QDBusPendingReply<QDBusObjectPath> Reply = *Watcher;
     if (Reply.isError()) {
-        Finish({TPortalAnswer::Failed, {}, Reply.error().message()});
+        Finish({TPortalAnswer::Failed, -1, {}, Reply.error().message()});
         return;
     }
     // Portals older than the handle token put the request elsewhere.
@@ -82,7 +82,8 @@ void TPortalRequest::Replied(QDBusPendingCallWatcher* Watcher) {
 }
 
 void TPortalRequest::Response(uint Code, const QVariantMap& Results) {
-    Finish({CodeOf(Code), Results, Code > 1 ? QStringLiteral("the portal gave up (response %1)").arg(Code) : QString()});
+    Finish({CodeOf(Code), int(Code), Results,
+            Code > 1 ? QStringLiteral("the portal gave up (response %1)").arg(Code) : QString()});
 }
 
 void TPortalRequest::Cancel() {

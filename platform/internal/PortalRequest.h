@@ -16,6 +16,8 @@ inline constexpr const char* PortalPath = "/org/freedesktop/portal/desktop";
 struct TPortalAnswer {
     enum TCode { Granted, Refused, Failed };
     TCode Code = Failed;
+    // The portal's own response code; -1 when the call itself failed (no such portal here).
+    int Response = -1;
     QVariantMap Results;
     QString Error;  // why it failed, for the log of a test program; never shown to the user
 };

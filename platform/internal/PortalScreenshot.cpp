@@ -48,11 +48,14 @@ void TPortalScreenshot::Take(TDone Done) {
                                     });
 }
 
+// GNOME answers a denial with "other" (2), not "cancelled" (1); as the last route, any answer
+// but yes counts as the user's no. Only a portal that does not answer at all is absent.
 void TPortalScreenshot::Ask(TAnswered Answered) {
     Take([Answered](const TPortalAnswer& Answer) {
         if (!Answered) return;
-        if (Answer.Code == TPortalAnswer::Granted) Answered(TAskAnswer::Granted);
-        else if (Answer.Code == TPortalAnswer::Refused) Answered(TAskAnswer::Refused);
+        // A yes whose picture could not be read is still a yes.
+        if (Answer.Code == TPortalAnswer::Granted || Answer.Response == 0) Answered(TAskAnswer::Granted);
+        else if (Answer.Response > 0) Answered(TAskAnswer::Refused);
         else Answered(TAskAnswer::Unavailable);
     });
 }

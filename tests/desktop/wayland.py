@@ -411,10 +411,18 @@ class GnomeSession(WaylandSession):
 
     # --- the desktop's questions, answered by a click as a person would ---
 
-    def answer_screen_share(self, share=True, timeout=30):
+    def screen_share_dialog(self, timeout=30):
+        """Waits for the portal's "Screen Share" dialog; where to click in it."""
+        return wait_for("the screen share dialog", lambda: _find_share_dialog(self.screenshot()),
+                        timeout=timeout, interval=0.3)
+
+    def shows_a_dialog(self):
+        screen = self.screenshot()
+        return bool(_find_share_dialog(screen) or _find_access_dialog(screen))
+
+    def answer_screen_share(self, dialog=None, share=True, timeout=30):
         """The "Screen Share" dialog: the monitor's row, then "Share" (or "Cancel")."""
-        dialog = wait_for("the screen share dialog", lambda: _find_share_dialog(self.screenshot()),
-                          timeout=timeout, interval=0.3)
+        dialog = dialog or self.screen_share_dialog(timeout)
         if share:
             self.input.click(*dialog["row"])
             time.sleep(0.3)
@@ -424,10 +432,14 @@ class GnomeSession(WaylandSession):
         wait_for("the dialog to close", lambda: not _find_share_dialog(self.screenshot()), timeout=10,
                  interval=0.3)
 
-    def answer_screenshot_access(self, allow=True, timeout=30):
-        """The shell's "Allow Applications to Take Screenshots?": "Allow" or "Deny"."""
-        dialog = wait_for("the screenshot permission dialog", lambda: _find_access_dialog(self.screenshot()),
-                          timeout=timeout, interval=0.3)
+    def screenshot_access_dialog(self, timeout=30):
+        """Waits for the shell's "Allow Applications to Take Screenshots?"; where its buttons are."""
+        return wait_for("the screenshot permission dialog", lambda: _find_access_dialog(self.screenshot()),
+                        timeout=timeout, interval=0.3)
+
+    def answer_screenshot_access(self, dialog=None, allow=True, timeout=30):
+        """The shell's permission dialog: "Allow" or "Deny"."""
+        dialog = dialog or self.screenshot_access_dialog(timeout)
         self.input.click(*dialog["allow" if allow else "deny"])
         wait_for("the dialog to close", lambda: not _find_access_dialog(self.screenshot()), timeout=10,
                  interval=0.3)
