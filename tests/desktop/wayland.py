@@ -470,9 +470,7 @@ class KWinSession(WaylandSession):
         self.width, self.height = width, height
 
     def _start_compositor(self):
-        folder = self.root / "bin"
-        folder.mkdir(mode=0o755)
-        binary = folder / "kwin_wayland"
+        binary = self.bin / "kwin_wayland"
         shutil.copyfile("/usr/bin/kwin_wayland", binary)
         binary.chmod(0o755)
         self._kwin = self.spawn("kwin", [binary, "--virtual", "--width", self.width, "--height", self.height,
