@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release) and runs each on a private Xvfb 1920x1080x24, printing
-# their figures. Only the Xvfb started here is stopped here.
+# their figures; then the Wayland routes' benchmark in headless GNOME, KWin and sway sessions
+# (bench/desktop_bench.py). Only what is started here is stopped here.
 # Usage: scripts/bench.sh [BUILD_DIR]     (default: build-bench)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
@@ -9,7 +10,7 @@ benches=()
 for src in "$repo"/bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); done
 
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${benches[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${benches[@]}" showpicture >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=
@@ -33,6 +34,10 @@ export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
 cd "$work"
 for bench in "${benches[@]}"; do
+  # That one needs a Wayland session: run below, in its own sessions.
+  [ "$bench" = desktop_bench ] && continue
   echo "== $bench"
   "$build/bench/$bench"
 done
+echo "== desktop_bench"
+/usr/bin/python3 "$repo/bench/desktop_bench.py" "$build"

@@ -6,7 +6,10 @@ set -euo pipefail
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libpipewire-0.3-dev
   libjpeg-dev fonts-liberation2 libgl-dev)
 test_packages=(libgtest-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
-  python3-pytest imagemagick xclip)
+  python3-pytest imagemagick xclip
+  gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-wlr
+  pipewire pipewire-bin wireplumber dbus-daemon python3-dbus libgl1-mesa-dri qt6-wayland kwin-wayland qtwayland5
+  sway swaybg grim)
 
 packages=("${run_packages[@]}")
 [ "${1:-run}" = test ] && packages+=("${test_packages[@]}")
