@@ -37,6 +37,22 @@ def test_screenshot_route_on_sway(sway, build_dir):
     assert demo.finish() == 0
 
 
+@pytest.mark.parametrize("primary", ["none marked: the one at the origin", "HEADLESS-2"])
+def test_screenshot_route_crops_the_desktop_to_the_primary_monitor(sway, build_dir, primary):
+    pictures = {"HEADLESS-1": known_picture(), "HEADLESS-2": known_picture(variant=1)}
+    # The second output left of the first: the picture's origin is not the layout's.
+    second = sway.add_output(-sway.width, 0)
+    assert second == "HEADLESS-2"
+    for output, picture in pictures.items():
+        sway.set_background(picture, output)
+    layout = ";".join(f"{o['rect']['x']},{o['rect']['y']},{o['rect']['width']},{o['rect']['height']}"
+                      + (",primary" if o["name"] == primary else "") for o in sway.outputs())
+    demo = Demo(sway, build_dir, "screenshot", layout)
+    assert demo.shoot("click", "shot.png") == "captured"
+    assert same_picture(sway.files / "shot.png", pictures.get(primary, pictures["HEADLESS-1"]))
+    assert demo.finish() == 0
+
+
 def test_screencast_without_memory_buffers_moves_on(sway, build_dir):
     demo = Demo(sway, build_dir, "screencast")
     assert demo.shoot("click", "cast.png") == "unavailable"

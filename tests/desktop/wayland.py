@@ -537,23 +537,41 @@ class SwaySession(WaylandSession):
         self.env["SWAYSOCK"] = str(ipc[0])
         return True
 
-    def screenshot(self):
-        """The output as grim sees it."""
+    def outputs(self):
+        out = subprocess.run(self.as_user(["swaymsg", "-r", "-t", "get_outputs"]), env=self.env, check=True,
+                             capture_output=True, text=True, timeout=30).stdout
+        import json
+        return json.loads(out)
+
+    def add_output(self, x, y):
+        """One more headless output of the session's size at x, y of the layout; its name."""
+        before = {o["name"] for o in self.outputs()}
+        subprocess.run(self.as_user(["swaymsg", "create_output"]), env=self.env, check=True,
+                       capture_output=True, timeout=30)
+        name = wait_for("a new output", lambda: ({o["name"] for o in self.outputs()} - before or {None}).pop())
+        subprocess.run(self.as_user(["swaymsg", "--", "output", name, "mode", f"{self.width}x{self.height}",
+                                     "position", str(x), str(y)]),
+                       env=self.env, check=True, capture_output=True, timeout=30)
+        return name
+
+    def screenshot(self, output=None):
+        """An output (or the whole layout) as grim sees it."""
         from PIL import Image
         import io
-        data = subprocess.run(self.as_user(["grim", "-t", "ppm", "-"]), env=self.env, check=True,
-                              capture_output=True, timeout=30).stdout
+        argv = ["grim", "-t", "ppm", *(["-o", output] if output else []), "-"]
+        data = subprocess.run(self.as_user(argv), env=self.env, check=True, capture_output=True, timeout=30).stdout
         return Image.open(io.BytesIO(data)).convert("RGB")
 
-    def set_background(self, picture, timeout=20):
-        """Shows picture centred on the output (swaybg); returns once grim shows exactly it."""
+    def set_background(self, picture, output="HEADLESS-1", timeout=20):
+        """Shows picture centred on output (swaybg); returns once grim shows exactly it."""
         from PIL import ImageChops
-        path = self.files / "background.png"
+        path = self.files / f"background-{output}.png"
         picture.convert("RGB").save(path)
         self._own(path)
-        self.spawn("swaybg", ["swaybg", "-o", "HEADLESS-1", "-i", path, "-m", "center", "-c", "#000000"])
+        self.spawn(f"swaybg-{output}", ["swaybg", "-o", output, "-i", path, "-m", "center", "-c", "#000000"])
         expected = picture.convert("RGB")
-        wait_for("the background", lambda: ImageChops.difference(self.screenshot(), expected).getbbox() is None,
+        wait_for("the background",
+                 lambda: ImageChops.difference(self.screenshot(output), expected).getbbox() is None,
                  timeout=timeout, interval=0.2)
 
 

@@ -1,6 +1,8 @@
 // Takes shots through one Wayland desktop route, as the program's shot will: the portal's
 // ScreenCast or Screenshot behind the ask-once gate, or KWin's screenshot interface.
-// Usage: desktopshot screencast|screenshot|kwin [OUTPUT]      (OUTPUT: KWin's output name)
+// Usage: desktopshot screencast|kwin OUTPUT|screenshot [LAYOUT]
+// OUTPUT: KWin's name of the output. LAYOUT: the desktop's monitors for the Screenshot route's
+// crop, as the desktop reports them, "X,Y,W,H[,primary];..." (none: the whole picture).
 // Commands on stdin, one a line; each is answered by one line on stdout:
 //   click FILE   a shot as a click takes it (asks and waits the first time)
 //   tick FILE    a shot as a series tick takes it
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -29,6 +32,17 @@ void Say(const std::string& Line) {
     std::fflush(stdout);
 }
 
+std::vector<TDesktopMonitor> LayoutOf(const QString& Text) {
+    std::vector<TDesktopMonitor> Layout;
+    for (const QString& Monitor : Text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QStringList Fields = Monitor.split(QLatin1Char(','));
+        if (Fields.size() < 4) continue;
+        Layout.push_back({QString(), QRect(Fields[0].toInt(), Fields[1].toInt(), Fields[2].toInt(), Fields[3].toInt()),
+                          Fields.size() > 4 && Fields[4] == QLatin1String("primary")});
+    }
+    return Layout;
+}
+
 bool Save(TDesktopCapture& Route, const std::string& File) {
     const QRect Monitor = Route.Monitor();
     const TPixelBuffer Pixels = Route.Read(Monitor);
@@ -38,10 +52,13 @@ bool Save(TDesktopCapture& Route, const std::string& File) {
 
 class TShooter {
 public:
-    TShooter(const std::string& Route, const QString& Output) {
-        if (Route == "kwin") FKWin = std::make_unique<TKWinScreenShot>(Output);
+    TShooter(const std::string& Route, const QString& Argument) {
+        if (Route == "kwin") FKWin = std::make_unique<TKWinScreenShot>(Argument);
         else if (Route == "screencast") FCast = std::make_unique<TPortalScreenCast>();
-        else if (Route == "screenshot") FShot = std::make_unique<TPortalScreenshot>();
+        else if (Route == "screenshot") {
+            const std::vector<TDesktopMonitor> Layout = LayoutOf(Argument);
+            FShot = std::make_unique<TPortalScreenshot>([Layout] { return Layout; });
+        }
         if (FCast) FAsking = std::make_unique<TAskingCapture>(*FCast);
         if (FShot) FAsking = std::make_unique<TAskingCapture>(*FShot);
     }
@@ -146,7 +163,7 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication App(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s screencast|screenshot|kwin [OUTPUT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s screencast|kwin OUTPUT|screenshot [LAYOUT]\n", argv[0]);
         return 2;
     }
     TShooter Shooter(argv[1], argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
