@@ -25,47 +25,28 @@ uint PortalProperty(const QDBusConnection& Bus, const char* Name) {
     return qvariant_cast<QDBusVariant>(Reply.arguments().constFirst()).variant().toUInt();
 }
 
+// The portal gives the session's handle as a string; some versions as an object path.
 QString PathOf(const QVariant& Value) {
-    if (Value.canConvert<QDBusObjectPath>() && Value.userType() == qMetaTypeId<QDBusObjectPath>()) {
-        return Value.value<QDBusObjectPath>().path();
-    }
+    if (Value.userType() == qMetaTypeId<QDBusObjectPath>()) return Value.value<QDBusObjectPath>().path();
     return Value.toString();
 }
 
-struct TStream {
-    uint32_t Node = 0;
-    QRect Placement;
-};
-
-// The streams of a started session: a(ua{sv}), each with its node and the monitor's place.
-std::vector<TStream> StreamsOf(const QVariant& Value) {
-    std::vector<TStream> Streams;
-    if (Value.userType() != qMetaTypeId<QDBusArgument>()) return Streams;
+// The PipeWire nodes of a started session's streams: a(ua{sv}).
+std::vector<uint32_t> NodesOf(const QVariant& Value) {
+    std::vector<uint32_t> Nodes;
+    if (Value.userType() != qMetaTypeId<QDBusArgument>()) return Nodes;
     const QDBusArgument Argument = Value.value<QDBusArgument>();
     Argument.beginArray();
     while (!Argument.atEnd()) {
-        TStream Stream;
+        uint32_t Node = 0;
         QVariantMap Properties;
         Argument.beginStructure();
-        Argument >> Stream.Node >> Properties;
+        Argument >> Node >> Properties;
         Argument.endStructure();
-        const auto Pair = [&](const char* Key) {
-            int A = 0, B = 0;
-            const QVariant P = Properties.value(QString::fromLatin1(Key));
-            if (P.userType() == qMetaTypeId<QDBusArgument>()) {
-                const QDBusArgument Structure = P.value<QDBusArgument>();
-                Structure.beginStructure();
-                Structure >> A >> B;
-                Structure.endStructure();
-            }
-            return QPoint(A, B);
-        };
-        const QPoint Position = Pair("position"), Size = Pair("size");
-        Stream.Placement = QRect(Position, QSize(Size.x(), Size.y()));
-        Streams.push_back(Stream);
+        Nodes.push_back(Node);
     }
     Argument.endArray();
-    return Streams;
+    return Nodes;
 }
 }  // namespace
 
@@ -82,7 +63,9 @@ void TPortalScreenCast::Open(TOpened Opened) {
     FState = TState::Asking;
     FError.clear();
     FOpened = std::move(Opened);
-    Ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), QStringLiteral("screenshot%1").arg(FGeneration)}},
+    // A new session path each time: the one refused before may still be going away.
+    const QString Token = QStringLiteral("screenshot%1").arg(++FGeneration);
+    Ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), Token}},
         &TPortalScreenCast::SessionCreated);
 }
 
@@ -135,13 +118,12 @@ void TPortalScreenCast::SourcesSelected(const QVariantMap&) {
 }
 
 void TPortalScreenCast::Started(const QVariantMap& Results) {
-    const std::vector<TStream> Streams = StreamsOf(Results.value(QStringLiteral("streams")));
-    if (Streams.empty()) {
+    const std::vector<uint32_t> Nodes = NodesOf(Results.value(QStringLiteral("streams")));
+    if (Nodes.empty()) {
         Settle(TState::Failed, QStringLiteral("the session has no stream"));
         return;
     }
-    FNode = Streams.front().Node;
-    FPlacement = Streams.front().Placement;
+    FNode = Nodes.front();
     QDBusMessage Remote = QDBusMessage::createMethodCall(QString::fromLatin1(PortalService),
                                                          QString::fromLatin1(PortalPath),
                                                          QString::fromLatin1(ScreenCastInterface),

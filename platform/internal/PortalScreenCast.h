@@ -32,8 +32,6 @@ public:
     TState State() const { return FState; }
     // Why the session failed or closed, for a test program's log.
     const QString& Error() const { return FError; }
-    // The monitor the user picked: its place in the desktop's logical layout.
-    QRect Placement() const { return FPlacement; }
 
     // How long a shot waits for the stream's first frame.
     void SetFirstFrameTimeout(int Ms) { FFirstFrameTimeout = Ms; }
@@ -63,7 +61,6 @@ private:
     QString FError;
     QString FSession;
     uint32_t FNode = 0;
-    QRect FPlacement;
     QPointer<TPortalRequest> FRequest;
     TOpened FOpened;
     TPipeWireStream FStream;
