@@ -360,7 +360,10 @@ class GnomeSession(WaylandSession):
         system_config = self.root / "system-bus.conf"
         system_config.write_text(SYSTEM_BUS_CONFIG)
         system_config.chmod(0o644)
-        inner = ("mount -t tmpfs tmpfs /run/systemd && mount -t tmpfs tmpfs /run/dbus && "
+        # A machine without systemd may have neither folder: then a /run of our own.
+        inner = ("if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd || exit 1; fi; "
+                 "if [ -d /run/dbus ]; then mount -t tmpfs tmpfs /run/dbus || exit 1; "
+                 "else mount -t tmpfs tmpfs /run && mkdir /run/dbus || exit 1; fi; "
                  f"dbus-daemon --config-file={system_config} --fork --print-pid=3 3>{self.root}/system-bus.pid && "
                  'exec "$@"')
         shell = [*self.as_user(["gnome-shell", "--wayland", "--headless", "--no-x11",
