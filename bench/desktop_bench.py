@@ -9,7 +9,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests" / "desktop"))
 from route_demo import known_picture  # noqa: E402
-from wayland import GnomeSession, KWinSession, SwaySession, wait_for  # noqa: E402
+from wayland import GnomeSession, KWinSession, SwaySession  # noqa: E402
 
 
 def run(session, program, args, answer=None, timeout=300):
@@ -37,9 +37,7 @@ def main():
     with KWinSession() as kwin:
         program = kwin.program(build / "bench" / "desktop_bench")
         kwin.install_entry(program, "org.kde.KWin.ScreenShot2")
-        path = kwin.files / "picture.png"
-        picture.save(path)
-        kwin._own(path)
+        path = kwin.save_picture(picture)
         kwin.spawn("picture", [kwin.program(build / "tests" / "showpicture"), path])
         print("KWin,", run(kwin, program, ["kwin", "Virtual-0", shots]))
     with SwaySession() as sway:

@@ -33,8 +33,8 @@ def test_screencast_asks_once_then_every_shot_is_the_screen_now(gnome, build_dir
     assert demo.shoot("tick during.png", "during.png") == "skipped"
     gnome.answer_screen_share(dialog, share=True)
     assert demo.answer("first.png")[0] == "captured"
-    for name in ("tick1.png", "tick2.png", "click2.png"):
-        assert demo.shoot(name.startswith("tick") and "tick" or "click", name) == "captured"
+    for command, name in (("tick", "tick1.png"), ("tick", "tick2.png"), ("click", "click2.png")):
+        assert demo.shoot(command, name) == "captured", name
     assert not gnome.shows_a_dialog()
     for name in ("first.png", "tick1.png", "tick2.png", "click2.png"):
         assert same_picture(gnome.files / name, first), name

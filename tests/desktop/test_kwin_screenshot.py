@@ -19,9 +19,7 @@ def kwin():
 @pytest.mark.parametrize("entry", [None, "without the line", "with the line"])
 def test_kwin_serves_only_the_program_whose_entry_lists_the_interface(kwin, build_dir, entry):
     picture = known_picture()
-    path = kwin.files / "picture.png"
-    picture.save(path)
-    kwin._own(path)
+    path = kwin.save_picture(picture)
     kwin.spawn("picture", [kwin.program(Path(build_dir) / "tests" / "showpicture"), path])
     demo = Demo(kwin, build_dir, "kwin", "Virtual-0")
     if entry is not None:

@@ -1,7 +1,6 @@
 """The portal on a headless sway (its wlroots and GTK back ends): the Screenshot route asks
 nothing and its file is gone at once; the ScreenCast route cannot serve on a renderer
 without a GPU and says so, so that the next route is taken."""
-import os
 from pathlib import Path
 
 import pytest

@@ -222,6 +222,13 @@ class WaylandSession:
                 options.append(option)
             self.env[name] = ":".join(options)
 
+    def save_picture(self, picture, name="picture.png"):
+        """picture as a file of the session's user; its path."""
+        path = self.files / name
+        picture.convert("RGB").save(path)
+        self._own(path)
+        return path
+
     def program(self, path):
         """A copy of the program at path that the session's user can run (the build tree may
         lie where that user cannot reach, under /root say)."""
@@ -398,9 +405,7 @@ class GnomeSession(WaylandSession):
         """Shows picture full screen (a window of program) and leaves the overview the shell
         starts in; returns once the shell's own screenshot shows exactly the picture."""
         from PIL import ImageChops
-        path = self.files / "picture.png"
-        picture.convert("RGB").save(path)
-        self._own(path)
+        path = self.save_picture(picture)
         viewer = self.spawn("picture", [self.program(program), path])
 
         def shown():
@@ -568,9 +573,7 @@ class SwaySession(WaylandSession):
     def set_background(self, picture, output="HEADLESS-1", timeout=20):
         """Shows picture centred on output (swaybg); returns once grim shows exactly it."""
         from PIL import ImageChops
-        path = self.files / f"background-{output}.png"
-        picture.convert("RGB").save(path)
-        self._own(path)
+        path = self.save_picture(picture, f"background-{output}.png")
         self.spawn(f"swaybg-{output}", ["swaybg", "-o", output, "-i", path, "-m", "center", "-c", "#000000"])
         expected = picture.convert("RGB")
         wait_for("the background",
