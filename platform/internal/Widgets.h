@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include "Forms.h"
+#include "Dispatch.h"
 #include "NativeWidget.h"
 #include "QtConversions.h"
 
@@ -56,6 +57,8 @@ struct TApplicationHost {
     std::unique_ptr<QApplication> OwnApplication;
     // The QApplication whose destruction first destroys the forms (widgets cannot outlive it).
     QCoreApplication* FormsDestroyedWith = nullptr;
+    // The origin of the innermost event being dispatched.
+    TEventOrigin Dispatching = TEventOrigin::User;
 };
 
 // "ProgramName: Why" on stderr, then exit status 1.
