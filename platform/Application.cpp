@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "internal/Dispatch.h"
 #include "internal/Signals.h"
+#include "internal/DisplayCheck.h"
 #include "internal/Widgets.h"
 
 namespace platform {

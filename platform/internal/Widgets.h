@@ -64,8 +64,6 @@ struct TApplicationHost {
 // "ProgramName: Why" on stderr, then exit status 1.
 [[noreturn]] void EndWithMessage(const String& ProgramName, const String& Why);
 
-// Ends the program with a plain message when the X display cannot be used: Qt would abort.
-void RequireUsableDisplay(int argc, char** argv, const String& ProgramName);
 // The modal error box; returns when it is dismissed.
 void ShowErrorBox(const String& Title, const String& Text);
 
