@@ -18,8 +18,7 @@
 using namespace platform;
 
 int main(int argc, char** argv) {
-    // No window is shown: the screen is the desktop's, whichever platform Qt is on.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No window is shown; Qt's platform is the session's, as the program's would be.
     QApplication App(argc, argv);
     const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
     TScreenSource& Screen = ScreenSource();

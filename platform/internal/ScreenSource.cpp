@@ -26,6 +26,12 @@ bool WaylandReachable() {
 // can be.
 TScreenSource* ChooseSource() {
     auto X11 = std::make_unique<TX11ScreenSource>();
+    // Qt's platforms without a display (the unit tests') have no screen, whatever compositor runs.
+    const QString Platform = QGuiApplication::platformName();
+    if (Platform == QLatin1String("offscreen") || Platform == QLatin1String("minimal")) {
+        LogScreen("none: Qt runs without a display");
+        return X11.release();
+    }
     if (X11->Connected() && !X11->OnXwayland()) {
         LogScreen("X11: a real X server");
         return X11.release();

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QStringList>
 #include <algorithm>
+#include <cstdlib>
 #include "GnomeDisplayConfig.h"
 #include "OutputTransform.h"
 #include "SysUtils.h"
@@ -29,7 +31,20 @@ void CloseAtExit() {
 }
 }  // namespace
 
-TWaylandScreen::TWaylandScreen() = default;
+TWaylandScreen::TWaylandScreen() : FAllowed(size_t(TRoute::None) + 1, true) {
+    const char* Named = std::getenv("SCREENSHOT_SCREEN_ROUTES");
+    if (!Named || !*Named) return;
+    static const char* const Keys[] = {"", "wlr-screencopy", "kwin", "screencast", "screenshot"};
+    const QStringList Wanted = QString::fromLocal8Bit(Named).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (int Route = int(TRoute::Screencopy); Route < int(TRoute::None); ++Route) {
+        FAllowed[size_t(Route)] = Wanted.contains(QLatin1String(Keys[Route]));
+    }
+}
+
+TWaylandScreen::TRoute TWaylandScreen::FirstAllowedFrom(TRoute Route) const {
+    while (Route != TRoute::None && !FAllowed[size_t(Route)]) Route = TRoute(int(Route) + 1);
+    return Route;
+}
 
 TWaylandScreen::~TWaylandScreen() {
     Close();
@@ -40,9 +55,11 @@ std::string TWaylandScreen::Name() const { return std::string("Wayland, route: "
 
 void TWaylandScreen::Take(TRoute Route, const std::string& Why) {
     if (!Why.empty()) LogScreen(std::string(RouteName(int(FRoute))) + " does not serve here: " + Why);
-    FRoute = Route;
+    FRoute = FirstAllowedFrom(Route);
+    Route = FRoute;
     FGrabbed = false;
-    if (Route != TRoute::Unknown) LogScreen(Name());
+    // KWin's interface is named once it has served: whether it serves this program shows only then.
+    if (Route != TRoute::Unknown && Route != TRoute::KWin) LogScreen(Name());
 }
 
 std::vector<TWaylandOutput> TWaylandScreen::Outputs() {
@@ -64,7 +81,8 @@ bool TWaylandScreen::FindRoute() {
     for (;;) {
         switch (FRoute) {
             case TRoute::Unknown:
-                Take(FScreencopy.Connected() ? TRoute::Screencopy : TRoute::KWin);
+                Take(FAllowed[size_t(TRoute::Screencopy)] && FScreencopy.Connected() ? TRoute::Screencopy
+                                                                                    : TRoute::KWin);
                 break;
             case TRoute::KWin:
                 // Whether KWin serves this program shows only by asking it for a picture.
@@ -107,7 +125,7 @@ bool TWaylandScreen::GrabFromKWin() {
     FKWin->SetOutput(Primary >= 0 ? QString::fromStdString(List[size_t(Primary)].Name) : QString());
     switch (FKWin->TryGrab()) {
         case TKWinScreenShot::TAnswer::Captured:
-            if (!FKWinServed) LogScreen("KWin's screenshot interface serves this program");
+            if (!FKWinServed) LogScreen(Name());
             FKWinServed = true;
             FGrabbed = true;
             return true;

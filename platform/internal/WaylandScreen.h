@@ -17,6 +17,8 @@ namespace platform {
 
 class TWaylandScreen : public TScreenSource {
 public:
+    // SCREENSHOT_SCREEN_ROUTES, when set, names the routes that may be tried, in the order
+    // above whatever their order there: wlr-screencopy, kwin, screencast, screenshot.
     TWaylandScreen();
     ~TWaylandScreen() override;
     TWaylandScreen(const TWaylandScreen&) = delete;
@@ -55,6 +57,8 @@ private:
     // available here (the next one taken). Throws for a skipped or refused shot.
     bool GrabAsking(TEventOrigin Origin);
     TDesktopCapture* Desktop();
+    // The route itself when it may be tried, else the next one that may.
+    TRoute FirstAllowedFrom(TRoute Route) const;
 
     TWlrScreencopy FScreencopy;
     std::unique_ptr<TKWinScreenShot> FKWin;
@@ -62,6 +66,7 @@ private:
     std::unique_ptr<TPortalScreenshot> FScreenshot;
     std::unique_ptr<TAskingCapture> FAsking;
     TRoute FRoute = TRoute::Unknown;
+    std::vector<bool> FAllowed;
     bool FKWinServed = false;
     bool FGrabbed = false;
     QRect FMonitor;
