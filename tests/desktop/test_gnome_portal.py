@@ -1,90 +1,92 @@
-"""The portal's routes on a headless GNOME: ScreenCast over PipeWire and Screenshot, each
-asked once in the desktop's own dialog, answered by a click as the user would."""
-from pathlib import Path
+"""The program on a headless GNOME: its windows on Xwayland, its screen through the desktop
+portal's ScreenCast. The desktop asks once, in its own "Screen Share" dialog, answered here by a
+click sent through Mutter's remote-desktop interface as a person's would be; the grant lasts for
+the run. A refusal is one box, and the next click asks again."""
+import os
+import time
 
 import pytest
 
-from route_demo import Demo, known_picture, same_picture
-from wayland import GnomeSession
+from mainwindow import PERIOD, START, STOP, MainWindow, same_as_reference_box, shots_in, wait_until
+from pictures import assert_shot_of, known_picture
+from wayland_desktops import Gnome
 
-
-@pytest.fixture
-def gnome():
-    with GnomeSession() as session:
-        yield session
+TITLE = "Скриншот"
+REFUSED = "The desktop did not allow the screen to be captured."
 
 
 @pytest.fixture(scope="module")
-def pictures():
-    return known_picture(), known_picture(variant=1)
+def gnome(build_dir):
+    with Gnome() as session:
+        session.picture = known_picture()
+        session.show_picture(build_dir / "tests" / "showpicture", session.picture)
+        yield session
 
 
-def viewer(build_dir):
-    return Path(build_dir) / "tests" / "showpicture"
+@pytest.fixture
+def program(gnome, screenshot_bin):
+    """The program started anew in an empty folder; it ends with the test."""
+    for path in gnome.work.iterdir():
+        path.unlink()
+    app = gnome.start([gnome.program(screenshot_bin)])
+    window = MainWindow(gnome.through_xwayland(), app, timeout=30)
+    yield window
+    app.close()
+    wait_until(lambda: not gnome.shows_a_dialog(), 10, what="the desktop's dialog to go with the program")
 
 
-def test_screencast_asks_once_then_every_shot_is_the_screen_now(gnome, build_dir, pictures):
-    first, second = pictures
-    gnome.show_picture(viewer(build_dir), first)
-    demo = Demo(gnome, build_dir, "screencast")
-    demo.send("click first.png")
-    dialog = gnome.screen_share_dialog()
-    # The question is open: a tick now is dropped, and is not taken later.
-    assert demo.shoot("tick during.png", "during.png") == "skipped"
-    gnome.answer_screen_share(dialog, share=True)
-    assert demo.answer("first.png")[0] == "captured"
-    for command, name in (("tick", "tick1.png"), ("tick", "tick2.png"), ("click", "click2.png")):
-        assert demo.shoot(command, name) == "captured", name
+def assert_shots_of_the_picture(gnome, window, names):
+    for name in names:
+        assert_shot_of(gnome.work / name, gnome.picture, [gnome.framed(window)])
+
+
+def test_the_first_shot_asks_and_the_series_then_runs_without_a_question(gnome, program):
+    program.shoot()
+    gnome.answer_screen_share(gnome.screen_share_dialog())
+    wait_until(lambda: shots_in(gnome.work) == ["1.jpg"], 10, what="the first shot")
+    program.choose(START)
+    wait_until(lambda: len(shots_in(gnome.work)) >= 3, 4 * PERIOD + 5, what="two shots of the series")
     assert not gnome.shows_a_dialog()
-    for name in ("first.png", "tick1.png", "tick2.png", "click2.png"):
-        assert same_picture(gnome.files / name, first), name
-    assert not (gnome.files / "during.png").exists()
-
-    # The stream's newest frame is what the screen shows now.
-    gnome.show_picture(viewer(build_dir), second)
-    assert demo.shoot("tick", "after.png") == "captured"
-    assert same_picture(gnome.files / "after.png", second)
-    assert demo.finish() == 0
+    program.choose(STOP)
+    assert_shots_of_the_picture(gnome, program, ["1.jpg", "2.jpg", "3.jpg"])
 
 
-def test_screencast_refused_is_reported_once_and_the_next_click_asks_again(gnome, build_dir, pictures):
-    gnome.show_picture(viewer(build_dir), pictures[0])
-    demo = Demo(gnome, build_dir, "screencast")
-    demo.send("series")
+def test_a_series_asks_at_its_start_and_its_ticks_wait_unqueued_while_the_window_answers(gnome, program):
+    # Out from under the dialog, which takes the middle of the screen: dragged by its title bar.
+    x, y, _, _ = program.geometry()
+    gnome.input.drag((x + 60, y - 20), (260, 200))
+    wait_until(lambda: program.geometry()[0] < 400, 5, what="the window to move")
+    program.choose(START)
     dialog = gnome.screen_share_dialog()
-    assert demo.shoot("tick", "t0.png") == "skipped"
-    gnome.answer_screen_share(dialog, share=False)
-    assert [demo.shoot("tick", f"t{i}.png") for i in (1, 2, 3)] == ["refused", "silent", "silent"]
+    time.sleep(2.5 * PERIOD)
+    # The window takes a new name base meanwhile; the ticks during the question took nothing.
+    program.set_name("10")
+    assert shots_in(gnome.work) == []
+    gnome.answer_screen_share(dialog)
+    # The count starts at the first tick after the answer, and the ticks come a period apart:
+    # none was kept for later.
+    wait_until(lambda: shots_in(gnome.work)[:2] == ["11.jpg", "12.jpg"], 2 * PERIOD + 5, what="two ticks")
+    program.choose(STOP)
+    first, second = (os.stat(gnome.work / name).st_mtime for name in ("11.jpg", "12.jpg"))
+    assert second - first > PERIOD * 0.75
+    assert_shots_of_the_picture(gnome, program, ["11.jpg", "12.jpg"])
 
-    demo.send("click again.png")
+
+def test_a_refusal_shows_one_box_the_series_goes_on_silent_and_the_next_click_asks_again(gnome, program,
+                                                                                         build_dir):
+    program.choose(START)
     gnome.answer_screen_share(gnome.screen_share_dialog(), share=False)
-    assert demo.answer("again.png")[0] == "refused"
-    assert demo.shoot("tick", "t4.png") == "silent"
-    assert list(gnome.files.glob("*.png")) == [gnome.files / "picture.png"]
-    assert demo.finish() == 0
-
-
-def test_screenshot_portal_asks_once_and_leaves_no_file_behind(gnome, build_dir, pictures):
-    picture = pictures[0]
-    gnome.show_picture(viewer(build_dir), picture)
-    demo = Demo(gnome, build_dir, "screenshot")
-    demo.send("click first.png")
-    gnome.answer_screenshot_access(allow=True)
-    assert demo.answer("first.png")[0] == "captured"
-    assert [demo.shoot("tick", f"t{i}.png") for i in (1, 2)] == ["captured", "captured"]
-    assert not gnome.shows_a_dialog()
-    for name in ("first.png", "t1.png", "t2.png"):
-        assert same_picture(gnome.files / name, picture), name
-    # GNOME writes a file into the user's pictures folder on every call.
-    assert list(gnome.home.rglob("*.png")) == []
-    assert demo.finish() == 0
-
-
-def test_screenshot_portal_denied_is_reported_once(gnome, build_dir, pictures):
-    gnome.show_picture(viewer(build_dir), pictures[0])
-    demo = Demo(gnome, build_dir, "screenshot")
-    demo.send("click first.png")
-    gnome.answer_screenshot_access(allow=False)
-    assert demo.answer("first.png")[0] == "refused"
-    assert demo.shoot("tick", "t1.png") == "silent"
-    assert demo.finish() == 0
+    box = program.wait_error_box(PERIOD + 5)
+    view = gnome.through_xwayland()
+    assert same_as_reference_box(view, build_dir, program.window_picture(box), TITLE, REFUSED)
+    # The ticks after it fail without a word.
+    time.sleep(2.5 * PERIOD)
+    boxes = [w for w in program._visible_windows() if w != program.wid and program.window_name(w) == TITLE]
+    assert boxes == [box]
+    program.dismiss(box)
+    program.choose(STOP)
+    assert shots_in(gnome.work) == []
+    program.shoot()
+    gnome.answer_screen_share(gnome.screen_share_dialog())
+    wait_until(lambda: shots_in(gnome.work) == ["1.jpg"], 10, what="the shot after asking again")
+    assert_shots_of_the_picture(gnome, program, ["1.jpg"])
