@@ -7,7 +7,7 @@ import time
 
 import pytest
 
-from mainwindow import PERIOD, START, STOP, MainWindow, same_as_reference_box, shots_in, wait_until
+from mainwindow import EXIT, PERIOD, START, STOP, MainWindow, same_as_reference_box, shots_in, wait_until
 from pictures import assert_shot_of, known_picture
 from wayland_desktops import Gnome
 
@@ -49,6 +49,9 @@ def test_the_first_shot_asks_and_the_series_then_runs_without_a_question(gnome, 
     assert not gnome.shows_a_dialog()
     program.choose(STOP)
     assert_shots_of_the_picture(gnome, program, ["1.jpg", "2.jpg", "3.jpg"])
+    # The session and its stream close with the program, which ends cleanly.
+    program.choose(EXIT)
+    assert program.app.wait(20) == 0, program.app.stderr
 
 
 def test_a_series_asks_at_its_start_and_its_ticks_wait_unqueued_while_the_window_answers(gnome, program):

@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from mainwindow import START, MainWindow, shots_in, wait_until
+from mainwindow import EXIT, START, MainWindow, shots_in, wait_until
 from pictures import assert_shot_of, bmp_layout, noise
 from wayland_harness import Sway
 
@@ -40,6 +40,8 @@ def test_click_and_typed_names_shoot_the_screen(screenshot_bin):
         window.shoot()
         wait_for_shots(sway, ["101_кадр.bmp"])
         assert_shot_of(sway.work / "101_кадр.bmp", picture, [window_box(window)])
+        window.choose(EXIT)
+        assert window.app.wait(10) == 0, window.app.stderr
         # Nothing on stderr on a plain run: the screen's choice is told only when asked for.
         assert window.app.stderr == ""
 
