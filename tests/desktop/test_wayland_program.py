@@ -42,8 +42,8 @@ def test_click_and_typed_names_shoot_the_screen(screenshot_bin):
         assert_shot_of(sway.work / "101_кадр.bmp", picture, [window_box(window)])
         window.choose(EXIT)
         assert window.app.wait(10) == 0, window.app.stderr
-        # Nothing on stderr on a plain run: the screen's choice is told only when asked for.
-        assert window.app.stderr == ""
+        # Nothing from the program on a plain run: the screen's choice is told only when asked for.
+        assert not [line for line in window.app.stderr.splitlines() if line.startswith("screenshot:")]
 
 
 def _second_output_left_of_the_first(sway):

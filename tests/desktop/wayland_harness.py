@@ -261,6 +261,10 @@ class Session:
                     os.chmod(copy, 0o644)
                     option = f"suppressions={copy}"
                 options.append(option)
+            # What Qt's Wayland platform leaks at exit is allocated in libraries without frame
+            # pointers: only full stacks reach the Qt frames its suppressions name.
+            if name == "LSAN_OPTIONS":
+                options.append("fast_unwind_on_malloc=0")
             self.env[name] = ":".join(options)
 
     def _start_compositor(self):
