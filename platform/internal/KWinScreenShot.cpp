@@ -113,10 +113,6 @@ void TKWinScreenShot::Grab() {
 
 QRect TKWinScreenShot::Monitor() const { return FFrame.rect(); }
 
-TPixelBuffer TKWinScreenShot::Read(const QRect& Area) {
-    if (Area.isEmpty() || !FFrame.rect().contains(Area)) throw NoCanvasDrawing();
-    uint8_t* At = FFrame.bits() + size_t(Area.y()) * size_t(FFrame.bytesPerLine()) + size_t(Area.x()) * 4;
-    return {At, int(FFrame.bytesPerLine()), Area.width(), Area.height(), 4};
-}
+TPixelBuffer TKWinScreenShot::Read(const QRect& Area) { return AreaOf(FFrame, Area); }
 
 }  // namespace platform

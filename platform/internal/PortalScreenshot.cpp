@@ -103,10 +103,6 @@ void TPortalScreenshot::Grab() {
 
 QRect TPortalScreenshot::Monitor() const { return FFrame.rect(); }
 
-TPixelBuffer TPortalScreenshot::Read(const QRect& Area) {
-    if (Area.isEmpty() || !FFrame.rect().contains(Area)) throw NoCanvasDrawing();
-    uint8_t* At = FFrame.bits() + size_t(Area.y()) * size_t(FFrame.bytesPerLine()) + size_t(Area.x()) * 4;
-    return {At, int(FFrame.bytesPerLine()), Area.width(), Area.height(), 4};
-}
+TPixelBuffer TPortalScreenshot::Read(const QRect& Area) { return AreaOf(FFrame, Area); }
 
 }  // namespace platform

@@ -598,7 +598,20 @@ class Sway(Session):
         return XwaylandView(self, self)
 
 
-class SwayView:
+class _CompositorInput:
+    """Pointer and keyboard of a view: the compositor's (self.input)."""
+
+    def click(self, x, y, button=BUTTON_LEFT):
+        self.input.click(x, y, button)
+
+    def key(self, *keys):
+        self.input.key(*keys)
+
+    def type_text(self, text):
+        self.input.type_text(text)
+
+
+class SwayView(_CompositorInput):
     """Windows found in sway's tree, input through the virtual pointer and keyboard."""
 
     # A menu is a popup of its window, not a window of the tree.
@@ -606,6 +619,7 @@ class SwayView:
 
     def __init__(self, sway):
         self.sway = sway
+        self.input = sway
         self.env = sway.env
 
     def windows_of(self, pid):
@@ -628,20 +642,11 @@ class SwayView:
     def activate(self, con_id):
         self.sway.swaymsg(f"[con_id={con_id}] focus")
 
-    def click(self, x, y, button=BUTTON_LEFT):
-        self.sway.click(x, y, button)
-
-    def key(self, *keys):
-        self.sway.key(*keys)
-
-    def type_text(self, text):
-        self.sway.type_text(text)
-
     def screenshot(self):
         return self.sway.screenshot()
 
 
-class XwaylandView:
+class XwaylandView(_CompositorInput):
     """Windows on the session's Xwayland display, found with xdotool there as the session's
     user (X11's own queries work on Xwayland, which lets in that user alone); input through
     the compositor (Xwayland takes no synthetic X input from it)."""
@@ -686,15 +691,6 @@ class XwaylandView:
         """One window's pixels, as Xwayland keeps them (its root cannot be read)."""
         data = self.session.run("import", "-window", wid, "png:-").stdout
         return Image.open(io.BytesIO(data)).convert("RGB")
-
-    def click(self, x, y, button=BUTTON_LEFT):
-        self.input.click(x, y, button)
-
-    def key(self, *keys):
-        self.input.key(*keys)
-
-    def type_text(self, text):
-        self.input.type_text(text)
 
 
 def main():
