@@ -172,6 +172,10 @@ class Session:
         try:
             self._prepare()
             self._start()
+        except SessionError as error:
+            logs = self.all_logs()
+            self._shutdown()
+            raise SessionError(f"{error}\n{logs}") from None
         except BaseException:
             self._shutdown()
             raise
@@ -469,9 +473,6 @@ class Sway(Session):
             return len(self.get_outputs()) == self.outputs
         except subprocess.CalledProcessError:
             return False
-
-    def log_of_sway(self):
-        return self.log("sway")[-4000:]
 
     # --- the compositor itself ---
 
