@@ -22,8 +22,8 @@ QRect BufferArea(const TWaylandOutput& Output) {
     return QRect(QPoint(0, 0), TransformedSize(Output.Mode, Output.Transform));
 }
 
-// The screen whose portal session ends at exit: before Qt's D-Bus goes, and while the stream's
-// thread may still be stopped.
+// The screen whose portal session ends at exit, with the stream's thread stopped before the
+// process's statics go.
 TWaylandScreen* ClosedAtExit = nullptr;
 
 void CloseAtExit() {
@@ -56,10 +56,9 @@ std::string TWaylandScreen::Name() const { return std::string("Wayland, route: "
 void TWaylandScreen::Take(TRoute Route, const std::string& Why) {
     if (!Why.empty()) LogScreen(std::string(RouteName(int(FRoute))) + " does not serve here: " + Why);
     FRoute = FirstAllowedFrom(Route);
-    Route = FRoute;
     FGrabbed = false;
     // KWin's interface is named once it has served: whether it serves this program shows only then.
-    if (Route != TRoute::Unknown && Route != TRoute::KWin) LogScreen(Name());
+    if (FRoute != TRoute::Unknown && FRoute != TRoute::KWin) LogScreen(Name());
 }
 
 std::vector<TWaylandOutput> TWaylandScreen::Outputs() {
@@ -96,7 +95,7 @@ bool TWaylandScreen::FindRoute() {
                     }
                     FScreenCast = std::make_unique<TPortalScreenCast>();
                     FAsking = std::make_unique<TAskingCapture>(*FScreenCast);
-                    // After the bus's own post routine, so this one runs first.
+                    // Post routines run while Qt's application, and its bus, are still there.
                     if (!ClosedAtExit) qAddPostRoutine(&CloseAtExit);
                     ClosedAtExit = this;
                 }
