@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "internal/Dispatch.h"
 #include "internal/Signals.h"
+#include "internal/DisplayCheck.h"
 #include "internal/Widgets.h"
 
 namespace platform {
@@ -63,11 +64,22 @@ void TApplication::ProcessMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 
-void Dispatch(const std::function<void()>& Handler) { Application->Dispatch(Handler); }
+void Dispatch(const std::function<void()>& Handler, TEventOrigin Origin) {
+    // Events dispatched from a nested loop inside a handler (a modal box, a wait) have their own.
+    TEventOrigin& Current = Application->Host()->Dispatching;
+    const TEventOrigin Outer = Current;
+    Current = Origin;
+    Application->Dispatch(Handler);
+    Current = Outer;
+}
+
+TEventOrigin DispatchedOrigin() { return Application->Host()->Dispatching; }
 
 void TApplication::Dispatch(const std::function<void()>& Handler) {
     try {
         Handler();
+    } catch (const EAbort&) {
+        // Silent by its nature: nothing to show.
     } catch (const std::exception& E) {
         ShowException(E.what());
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "WinApi.h"
 #include "internal/CanvasTarget.h"
+#include "internal/Dispatch.h"
 #include "internal/QtConversions.h"
 #include "internal/ScreenSource.h"
 #include "internal/Stretch.h"
@@ -105,8 +106,11 @@ HDC GetDC(int Window) {
     // Only the whole screen has a context of its own; windows draw through their canvases.
     if (Window != 0) return nullptr;
     TScreenSource& Source = ScreenSource();
+    // A context already held has its picture: another one reads the same.
+    if (OpenContexts().Count > 0) return new TWholeScreenContext(OpenContexts().Monitor);
+    Source.BeginShot(DispatchedOrigin());
     if (!Source.Connected()) return nullptr;
-    return new TWholeScreenContext(OpenContexts().Count > 0 ? OpenContexts().Monitor : Source.PrimaryMonitor());
+    return new TWholeScreenContext(Source.PrimaryMonitor());
 }
 
 int ReleaseDC(int, HDC Context) {

@@ -91,6 +91,7 @@ EFCreateError CannotCreateFile(const String& FileName) { return EFCreateError("C
 EWriteError StreamWriteError() { return EWriteError("Stream write error"); }
 EOutOfResources NoMoreTimers() { return EOutOfResources("Not enough timers available"); }
 EInvalidOperation NoCanvasDrawing() { return EInvalidOperation("Canvas does not allow drawing"); }
+void Abort() { throw EAbort("Operation aborted"); }
 
 String ErrorBoxText(const String& Message) {
     // Compared as unsigned bytes: a UTF-8 multibyte character ends in a byte above '.'.

@@ -4,6 +4,7 @@
 #include <QTimerEvent>
 
 #include "internal/Dispatch.h"
+#include "internal/ScreenSource.h"
 
 namespace platform {
 
@@ -13,7 +14,7 @@ struct TTimerHost : QObject {
 
     void timerEvent(QTimerEvent* Event) override {
         if (Event->timerId() != Id) return QObject::timerEvent(Event);
-        Dispatch([this] { Timer.Timer(); });
+        Dispatch([this] { Timer.Timer(); }, TEventOrigin::Tick);
     }
 
     TTimer& Timer;
@@ -30,6 +31,9 @@ TTimer::TTimer(TComponent* AOwner, TReading)
 TTimer::~TTimer() = default;
 
 void TTimer::SetEnabled(bool Value) {
+    // A series of shots starts at its ticks: a screen that asks the desktop first asks now, also
+    // when the timer runs already (after a refusal, the user's new start asks again).
+    if (Value && !FLoading) ScreenSource().SeriesStarted();
     if (Value == FEnabled) return;
     FEnabled = Value;
     UpdateTimer();

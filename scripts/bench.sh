@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and the benchmarks (Release) and runs them, printing their figures: the
-# in-process benchmarks on a private Xvfb 1920x1080x24, the Wayland one on a private headless
-# sway (tests/desktop/wayland_harness.py), then the running program's series on Xvfbs of its
-# own (bench/series_bench.py). Only what is started for this is stopped.
+# in-process benchmarks on a private Xvfb 1920x1080x24, the Wayland ones in private headless
+# sessions (sway for wlr-screencopy; GNOME, KWin and sway for the desktops' D-Bus routes,
+# bench/desktop_bench.py), then the running program's series on Xvfbs of its own
+# (bench/series_bench.py). Only what is started for this is stopped.
 # Usage: scripts/bench.sh [BUILD_DIR] [series_bench options, e.g. --shots 40 --folder DIR]
 #        (default BUILD_DIR: build-bench)
 set -euo pipefail
@@ -14,7 +15,7 @@ for src in "$repo"/bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); d
 
 "$repo/scripts/deps.sh" bench
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" showpicture >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=
@@ -38,12 +39,15 @@ export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
 cd "$work"
 for bench in "${benches[@]}"; do
-  [ "$bench" = wayland_bench ] && continue
+  # These need a Wayland session: run below, in sessions of their own.
+  case "$bench" in wayland_bench|desktop_bench) continue ;; esac
   echo "== $bench"
   "$build/bench/$bench"
 done
 echo "== wayland_bench (headless sway, 1920x1080)"
 /usr/bin/python3 "$repo/tests/desktop/wayland_harness.py" -- "$build/bench/wayland_bench"
+echo "== desktop_bench (headless GNOME, KWin, sway; 1920x1080)"
+/usr/bin/python3 "$repo/bench/desktop_bench.py" "$build"
 
 # The system's Python: the one the Debian packages (Pillow) are installed for.
 python=/usr/bin/python3

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program on the current display.
+# Installs what is missing, builds, and starts the program on the current display (X11 or Wayland).
 # Shots are written to the folder the program is started from.
 set -euo pipefail
 here="$(pwd)"
 cd "$(dirname "$0")/.."
-if [ -z "${DISPLAY:-}" ]; then
-  echo "No display: DISPLAY is not set. Run this from a desktop session, or start an X server" >&2
-  echo "first, e.g.: Xvfb :1 -screen 0 1920x1080x24 & DISPLAY=:1 $0" >&2
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: neither DISPLAY nor WAYLAND_DISPLAY is set. Run this from a desktop session," >&2
+  echo "or start an X server first, e.g.: Xvfb :1 -screen 0 1920x1080x24 & DISPLAY=:1 $0" >&2
   exit 1
 fi
 scripts/deps.sh run

@@ -31,6 +31,9 @@ class EWriteError : public EInOutError { using EInOutError::EInOutError; };
 class EOutOfResources : public Exception { using Exception::Exception; };
 class EInvalidOperation : public Exception { using Exception::Exception; };
 class EInvalidGraphic : public Exception { using Exception::Exception; };
+// The silent failure: it ends the handler like any other, and no box reports it (a shot
+// skipped while the desktop asks whether the screen may be captured).
+class EAbort : public Exception { using Exception::Exception; };
 // A window description that names something unknown: a programming error.
 class EDescriptionError : public Exception { using Exception::Exception; };
 
@@ -40,6 +43,8 @@ EFCreateError CannotCreateFile(const String& FileName);  // "Cannot create file 
 EWriteError StreamWriteError();                          // "Stream write error"
 EOutOfResources NoMoreTimers();                          // "Not enough timers available"
 EInvalidOperation NoCanvasDrawing();                     // "Canvas does not allow drawing"
+// Throws EAbort.
+[[noreturn]] void Abort();
 
 // The error box's text: "." appended unless the last character sorts at or before ".".
 String ErrorBoxText(const String& Message);

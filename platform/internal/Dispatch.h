@@ -4,8 +4,14 @@
 
 namespace platform {
 
+// What the event being handled came from: the person at the machine (a click, a key, a menu
+// command), or a timer's tick.
+enum class TEventOrigin { User, Tick };
+
 // Application->Dispatch: runs Handler, and hands a failure that escapes it to the error box,
 // opened after the handler has returned. No exception ever crosses into Qt.
-void Dispatch(const std::function<void()>& Handler);
+void Dispatch(const std::function<void()>& Handler, TEventOrigin Origin = TEventOrigin::User);
+// The origin of the innermost event being dispatched now; User outside any.
+TEventOrigin DispatchedOrigin();
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // Layer-internal: the screen behind GetDC(0) and Screen, as every back end gives it.
 #include <QImage>
 #include <QRect>
+#include <string>
 #include <vector>
+#include "Dispatch.h"
 #include "Graphics.h"
 #include "PixelBuffer.h"
 
@@ -27,7 +29,21 @@ public:
     // Area (within Root) in the source's pixel layout, valid until the next Read.
     // Throws NoCanvasDrawing() when the screen cannot be read.
     virtual TPixelBuffer Read(const QRect& Area) = 0;
+
+    // A shot takes the whole-screen context. A source that needs the desktop's consent gets it
+    // here, and takes the picture the shot then reads: a shot of the user's waits while the
+    // desktop asks (events go on), a tick does not. Throws EAbort for a shot to be skipped
+    // quietly (the desktop is asking, or a refusal already shown in this series), the refusal
+    // itself, or NoCanvasDrawing().
+    virtual void BeginShot(TEventOrigin Origin) { (void)Origin; }
+    // A timer starts: a series of shots follows. A source that asks asks now, ahead of its ticks.
+    virtual void SeriesStarted() {}
+    // Which back end, for the log line.
+    virtual std::string Name() const = 0;
 };
+
+// The log line, on stderr, only where SCREENSHOT_LOG_SCREEN is set (and not 0).
+void LogScreen(const std::string& Line);
 
 // The process's one source, made on first use and never destroyed (a back end may be reached
 // from Qt's post routines, even from another static's destructor at exit).

@@ -8,15 +8,9 @@
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <algorithm>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <netdb.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 #include "Menus.h"
 #include "ClientSurface.h"
 #include "Dispatch.h"
@@ -111,95 +105,6 @@ void TFormWindow::BuildMenu(TMainMenu* Menu) {
 void EndWithMessage(const String& ProgramName, const String& Why) {
     std::fprintf(stderr, "%s: %s\n", ProgramName.c_str(), Why.c_str());
     std::exit(1);
-}
-
-namespace {
-
-String PlatformName(int argc, char** argv) {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-platform") == 0) return argv[i + 1];
-    const char* Env = std::getenv("QT_QPA_PLATFORM");
-    return Env ? Env : "";
-}
-
-bool Accepts(int Family, const sockaddr* Address, socklen_t Length) {
-    const int Socket = ::socket(Family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (Socket < 0) return false;
-    const bool Connected = ::connect(Socket, Address, Length) == 0;
-    ::close(Socket);
-    return Connected;
-}
-
-bool AcceptsLocal(int Number) {
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    const String Path = "/tmp/.X11-unix/X" + std::to_string(Number);
-    // Linux servers listen on the abstract name too (a leading NUL), as libxcb tries first.
-    std::memcpy(Address.sun_path + 1, Path.data(), Path.size());
-    const socklen_t Abstract = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + Path.size());
-    if (Accepts(AF_UNIX, reinterpret_cast<sockaddr*>(&Address), Abstract)) return true;
-    std::memcpy(Address.sun_path, Path.c_str(), Path.size() + 1);
-    return Accepts(AF_UNIX, reinterpret_cast<sockaddr*>(&Address), sizeof Address);
-}
-
-bool AcceptsTcp(const char* Host, int Number) {
-    addrinfo Hints{};
-    Hints.ai_socktype = SOCK_STREAM;
-    addrinfo* Found = nullptr;
-    if (::getaddrinfo(Host, std::to_string(6000 + Number).c_str(), &Hints, &Found) != 0) return false;
-    bool Any = false;
-    for (const addrinfo* A = Found; A && !Any; A = A->ai_next) Any = Accepts(A->ai_family, A->ai_addr, A->ai_addrlen);
-    ::freeaddrinfo(Found);
-    return Any;
-}
-
-// Whether an X server listens where the display name points, although it did not let us in.
-bool ServerListens(const char* Display) {
-    char* Host = nullptr;
-    int Number = 0, Screen = 0;
-    if (!xcb_parse_display(Display, &Host, &Number, &Screen)) return false;
-    const String HostName = Host ? Host : "";
-    std::free(Host);
-    if (HostName.empty() || HostName == "unix") return AcceptsLocal(Number);
-    return AcceptsTcp(HostName.c_str(), Number);
-}
-
-// Why xcb_connect gave up, in words.
-String ConnectionFailure(const char* Display, int Error, int ScreenNumber) {
-    switch (Error) {
-        case XCB_CONN_CLOSED_INVALID_SCREEN:
-            return "the X server there has no screen " + std::to_string(ScreenNumber) + ".";
-        case XCB_CONN_CLOSED_PARSE_ERR: return "that is not a display name (such as :0).";
-        default: break;
-    }
-    if (ServerListens(Display))
-        return "the X server there refused the connection; this user may not be authorised for it "
-               "(see XAUTHORITY and xhost).";
-    return "no X server answers there.";
-}
-}  // namespace
-
-void RequireUsableDisplay(int argc, char** argv, const String& ProgramName) {
-    const String Platform = PlatformName(argc, argv);
-    if (!Platform.empty() && Platform.rfind("xcb", 0) != 0) return;
-    const char* Display = std::getenv("DISPLAY");
-    if (!Display || !*Display)
-        EndWithMessage(ProgramName, "cannot open the display: DISPLAY is not set. Start the program from a "
-                                    "desktop session, or set DISPLAY to a running X server.");
-    int ScreenNumber = 0;
-    xcb_connection_t* Connection = xcb_connect(Display, &ScreenNumber);
-    if (const int Error = xcb_connection_has_error(Connection)) {
-        xcb_disconnect(Connection);
-        EndWithMessage(ProgramName, String("cannot open the display ") + Display +
-                                        " (DISPLAY): " + ConnectionFailure(Display, Error, ScreenNumber));
-    }
-    xcb_screen_iterator_t It = xcb_setup_roots_iterator(xcb_get_setup(Connection));
-    for (int i = 0; i < ScreenNumber && It.rem; ++i) xcb_screen_next(&It);
-    const int Depth = It.rem ? It.data->root_depth : 0;
-    xcb_disconnect(Connection);
-    if (Depth < 15)
-        EndWithMessage(ProgramName, String("the display ") + Display + " has " + std::to_string(Depth) +
-                                        " bits per pixel; at least 15 are needed.");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 #include "Forms.h"
+#include "Dispatch.h"
 #include "NativeWidget.h"
 #include "QtConversions.h"
 
@@ -56,13 +57,13 @@ struct TApplicationHost {
     std::unique_ptr<QApplication> OwnApplication;
     // The QApplication whose destruction first destroys the forms (widgets cannot outlive it).
     QCoreApplication* FormsDestroyedWith = nullptr;
+    // The origin of the innermost event being dispatched.
+    TEventOrigin Dispatching = TEventOrigin::User;
 };
 
 // "ProgramName: Why" on stderr, then exit status 1.
 [[noreturn]] void EndWithMessage(const String& ProgramName, const String& Why);
 
-// Ends the program with a plain message when the X display cannot be used: Qt would abort.
-void RequireUsableDisplay(int argc, char** argv, const String& ProgramName);
 // The modal error box; returns when it is dismissed.
 void ShowErrorBox(const String& Title, const String& Text);
 

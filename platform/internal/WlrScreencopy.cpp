@@ -13,6 +13,7 @@
 
 #include "SysUtils.h"
 #include "OutputTransform.h"
+#include "kde-output-order-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -156,6 +157,21 @@ void OnBufferDone(void* Data, zwlr_screencopy_frame_v1*) { static_cast<TFrame*>(
 const zwlr_screencopy_frame_v1_listener FrameListener = {OnBuffer, OnFlags,  OnReady,     OnFailed,
                                                          OnDamage, OnDmabuf, OnBufferDone};
 
+// KDE's order of outputs, the first of which is the primary one: names as they come, then done.
+struct TOutputOrder {
+    std::vector<std::string> Coming;
+    std::string First;
+};
+void OnOrderOutput(void* Data, kde_output_order_v1*, const char* Name) {
+    static_cast<TOutputOrder*>(Data)->Coming.emplace_back(Name);
+}
+void OnOrderDone(void* Data, kde_output_order_v1*) {
+    auto* Order = static_cast<TOutputOrder*>(Data);
+    Order->First = Order->Coming.empty() ? std::string() : Order->Coming.front();
+    Order->Coming.clear();
+}
+const kde_output_order_v1_listener OrderListener = {OnOrderOutput, OnOrderDone};
+
 void OnSyncDone(void* Data, wl_callback*, uint32_t) { *static_cast<bool*>(Data) = true; }
 const wl_callback_listener SyncListener = {OnSyncDone};
 }  // namespace
@@ -167,6 +183,8 @@ struct TWlrScreencopy::TState {
     zwlr_screencopy_manager_v1* Manager = nullptr;
     uint32_t ManagerVersion = 0;
     zxdg_output_manager_v1* XdgManager = nullptr;
+    kde_output_order_v1* OrderNotifier = nullptr;
+    TOutputOrder Order;
     std::vector<std::unique_ptr<TOutput>> Outputs;
     uint32_t PrimaryGlobal = 0;   // the output the last PrimaryMonitor chose
     QRect Primary;
@@ -179,6 +197,7 @@ struct TWlrScreencopy::TState {
         Shm32.Release();
         Outputs.clear();
         if (XdgManager) zxdg_output_manager_v1_destroy(XdgManager);
+        if (OrderNotifier) kde_output_order_v1_destroy(OrderNotifier);
         if (Manager) zwlr_screencopy_manager_v1_destroy(Manager);
         if (Shm) wl_shm_destroy(Shm);
         if (Registry) wl_registry_destroy(Registry);
@@ -212,6 +231,10 @@ struct TWlrScreencopy::TState {
             S->XdgManager = static_cast<zxdg_output_manager_v1*>(
                 wl_registry_bind(Registry, Name, &zxdg_output_manager_v1_interface, std::min(Version, 3u)));
             S->DescribeOutputs();
+        } else if (Is == kde_output_order_v1_interface.name) {
+            S->OrderNotifier = static_cast<kde_output_order_v1*>(
+                wl_registry_bind(Registry, Name, &kde_output_order_v1_interface, 1));
+            kde_output_order_v1_add_listener(S->OrderNotifier, &OrderListener, &S->Order);
         }
     }
 
@@ -238,7 +261,10 @@ struct TWlrScreencopy::TState {
         Registry = wl_display_get_registry(Display);
         wl_registry_add_listener(Registry, &RegistryListener, this);
         // One round trip for the globals, one for what the outputs then tell.
-        if (!RoundTrip() || !RoundTrip()) return false;
+        return RoundTrip() && RoundTrip();
+    }
+
+    bool CanCapture() {
         if (!Manager) return Failed("the compositor offers no wlr-screencopy");
         if (!Shm) return Failed("the compositor offers no shared memory");
         return true;
@@ -304,6 +330,7 @@ struct TWlrScreencopy::TState {
         for (const auto& O : Outputs) {
             TWaylandOutput Info = O->Info;
             if (!O->Xdg) Info.Logical = QRect(O->GeometryPosition, Info.Mode / std::max(Info.Scale, 1));
+            Info.Primary = !Order.First.empty() && Info.Name == Order.First;
             List.push_back(std::move(Info));
         }
         return List;
@@ -388,7 +415,16 @@ TWlrScreencopy::TState* TWlrScreencopy::ConnectionState() {
     return FState.get();
 }
 
-bool TWlrScreencopy::Connected() { return ConnectionState() != nullptr; }
+bool TWlrScreencopy::Reachable() { return ConnectionState() != nullptr; }
+
+bool TWlrScreencopy::Connected() {
+    TState* State = ConnectionState();
+    if (!State) return false;
+    if (State->CanCapture()) return true;
+    FLastError = State->Error;
+    State->Error.clear();
+    return false;
+}
 
 const std::string& TWlrScreencopy::LastError() const { return FLastError; }
 
@@ -423,6 +459,10 @@ std::string TWlrScreencopy::PrimaryName() const {
 TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
     TState* State = ConnectionState();
     if (!State) throw NoCanvasDrawing();
+    if (!State->CanCapture()) {
+        Fail(State->Error);
+        throw NoCanvasDrawing();
+    }
     TOutput* Output = State->PrimaryGlobal || State->ChooseOutput() ? State->Find(State->PrimaryGlobal) : nullptr;
     if (!Output) State->Failed("the primary output is gone");
     TFrame Frame;

@@ -5,6 +5,7 @@
 // The screen here is the primary output alone, in its buffer's pixels turned the way the
 // desktop shows it: an output of scale 2 whose layout size is 960x540 reads as 1920x1080, and
 // an output turned by 90 degrees reads taller than wide. PrimaryMonitor is that area, at 0, 0.
+// The outputs themselves are listed on any compositor (the desktop routes over D-Bus use them).
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,9 +28,12 @@ public:
     // True while a compositor offering screencopy answers. After a failure the next call
     // connects anew.
     bool Connected() override;
+    // True while a compositor answers, whether it offers screencopy or not.
+    bool Reachable();
     // Why the last connection or capture failed; empty after a success.
     const std::string& LastError() const;
-    // The outputs as the compositor last announced them.
+    // The outputs as the compositor announces them now (one round trip). Primary marks the one
+    // first in KDE's order of outputs, where the compositor gives one.
     std::vector<TWaylandOutput> Outputs();
     // The primary output (ChoosePrimary), chosen anew at each call; Read captures that one.
     // Empty when there is no compositor or no output.
@@ -37,6 +41,8 @@ public:
     // The area Read accepts: the last PrimaryMonitor.
     QRect Root() override;
     std::string PrimaryName() const;
+    // Its name for the log.
+    std::string Name() const override { return "wlr-screencopy"; }
 
     TPixelFormat PixelFormat() override { return pf24bit; }
     std::vector<TColor> Palette() override { return {}; }

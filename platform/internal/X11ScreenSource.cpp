@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/randr.h>
@@ -267,6 +268,32 @@ QRect TX11ScreenSource::PrimaryMonitor() {
         if (First.isNull()) First = Area;
     }
     return First.isNull() ? State->RootRect : First;
+}
+
+bool TX11ScreenSource::OnXwayland() {
+    const TState* State = ConnectionState();
+    if (!State) return false;
+    xcb_connection_t* Connection = State->Connection;
+    static constexpr char Extension[] = "XWAYLAND";
+    const auto Query = AwaitReply(xcb_query_extension_reply, Connection,
+                                  xcb_query_extension(Connection, sizeof Extension - 1, Extension));
+    if (Query && Query->present) return true;
+    const xcb_query_extension_reply_t* RandR = xcb_get_extension_data(Connection, &xcb_randr_id);
+    if (!RandR || !RandR->present) return false;
+    const auto Resources = AwaitReply(xcb_randr_get_screen_resources_current_reply, Connection,
+                                      xcb_randr_get_screen_resources_current(Connection, State->Root));
+    if (!Resources) return false;
+    const xcb_randr_output_t* Outputs = xcb_randr_get_screen_resources_current_outputs(Resources.get());
+    const int Count = xcb_randr_get_screen_resources_current_outputs_length(Resources.get());
+    for (int I = 0; I < Count; ++I) {
+        const auto Info = AwaitReply(xcb_randr_get_output_info_reply, Connection,
+                                     xcb_randr_get_output_info(Connection, Outputs[I], Resources->config_timestamp));
+        if (!Info) continue;
+        const std::string_view Name(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(Info.get())),
+                                    size_t(xcb_randr_get_output_info_name_length(Info.get())));
+        if (Name.starts_with("XWAYLAND")) return true;
+    }
+    return false;
 }
 
 TPixelFormat TX11ScreenSource::PixelFormat() {

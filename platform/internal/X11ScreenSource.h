@@ -25,6 +25,10 @@ public:
     std::vector<TColor> Palette() override;
     QImage::Format ImageFormat() override;
     TPixelBuffer Read(const QRect& Area) override;
+    std::string Name() const override { return "X11"; }
+    // Whether the server is Xwayland, whose root cannot be read: the XWAYLAND extension, or
+    // (Xwayland before 23 has none) RandR outputs named XWAYLAND0, XWAYLAND1, ...
+    bool OnXwayland();
 
 private:
     struct TState;

@@ -20,7 +20,7 @@ def _path_from_env(name, what):
     return Path(value)
 
 
-@pytest.fixture
+@pytest.fixture(scope="session")
 def screenshot_bin():
     path = _path_from_env("SCREENSHOT_BIN", "the built program")
     # A bare name would be looked up in PATH, where an installed package may sit.
@@ -29,7 +29,7 @@ def screenshot_bin():
     return path
 
 
-@pytest.fixture
+@pytest.fixture(scope="session")
 def build_dir():
     """The build tree; the small desktop programs are build_dir/tests/<name>."""
     return _path_from_env("SCREENSHOT_BUILD", "the build directory")

@@ -30,15 +30,16 @@ def _stop(process, timeout=5):
 
 
 class App:
-    """A program started on the test's display; its output goes to files so it never blocks."""
+    """A program started on the test's display; its output goes to files so it never blocks.
+    popen_extra goes to Popen (another user's uid and gid, say)."""
 
-    def __init__(self, argv, cwd, env):
+    def __init__(self, argv, cwd, env, stdin=subprocess.DEVNULL, **popen_extra):
         self._dir = tempfile.TemporaryDirectory(prefix="app-")
         self.stdout_path = Path(self._dir.name) / "stdout"
         self.stderr_path = Path(self._dir.name) / "stderr"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen(list(map(str, argv)), cwd=cwd, env=env,
-                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                            stdin=stdin, stdout=out, stderr=err, **popen_extra)
 
     @property
     def pid(self):
@@ -63,6 +64,8 @@ class App:
         _stop(self.process)
 
     def close(self):
+        if self.process.stdin:
+            self.process.stdin.close()
         self.terminate()
         self._dir.cleanup()
 
@@ -254,6 +257,24 @@ class XServer:
         out = self.run("xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{name}$",
                        timeout=timeout)
         return int(out.split()[0])
+
+    def windows_of(self, pid):
+        """The visible windows of process pid, popups and boxes included."""
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=self.env,
+                                capture_output=True, text=True, timeout=COMMAND_TIMEOUT)
+        return [int(w) for w in result.stdout.split()]
+
+    def window_name(self, wid):
+        result = subprocess.run(["xdotool", "getwindowname", str(wid)], env=self.env,
+                                capture_output=True, text=True, timeout=COMMAND_TIMEOUT)
+        return result.stdout.rstrip("\n")
+
+    def activate(self, wid):
+        """Gives the window the keyboard."""
+        self.xdotool("windowactivate", "--sync", str(wid))
+
+    # Menus open as windows of their own, which windows_of lists.
+    popups_listed = True
 
     def window_geometry(self, wid):
         """Client area of a window: absolute x, y of its top-left, width, height."""

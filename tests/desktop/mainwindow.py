@@ -3,7 +3,6 @@ box. Positions come from the window's geometry on screen; the client area (below
 bar) is 170x230 and the fields sit where the window's description puts them.
 """
 import struct
-import subprocess
 import time
 from pathlib import Path
 
@@ -96,7 +95,13 @@ class MainWindow:
     # --- the menu ---
 
     def choose(self, item):
-        """Clicks "Файл" on the menu bar, then the item-th entry of its submenu."""
+        """Clicks "Файл" on the menu bar, then the item-th entry of its submenu; where the
+        desktop does not list the submenu as a window, chooses it with the keyboard (F10
+        highlights "Файл", Down opens it at its first entry)."""
+        if not self.x.popups_listed:
+            self.x.activate(self.wid)
+            self.x.key("F10", *["Down"] * (item + 1), "Return")
+            return
         x, y, _, _ = self.geometry()
         before = set(self._visible_windows())
         self.x.click(x + 18, y + self.menu_bar_height() // 2)
@@ -106,9 +111,7 @@ class MainWindow:
         wait_until(lambda: popup not in self._visible_windows(), 5, what="the menu to close")
 
     def _visible_windows(self):
-        result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
-                                env=self.x.env, capture_output=True, text=True, timeout=30)
-        return [int(w) for w in result.stdout.split()]
+        return self.x.windows_of(self.app.pid)
 
     def _new_window(self, before):
         for wid in self._visible_windows():
@@ -162,16 +165,14 @@ class MainWindow:
         return any(w != self.wid and self.window_name(w) == TITLE for w in self._visible_windows())
 
     def window_name(self, wid):
-        result = subprocess.run(["xdotool", "getwindowname", str(wid)], env=self.x.env,
-                                capture_output=True, text=True, timeout=30)
-        return result.stdout.rstrip("\n")
+        return self.x.window_name(wid)
 
     def window_picture(self, wid):
         return window_picture(self.x, wid)
 
     def dismiss(self, wid):
         """Presses the box's OK button with the keyboard and waits for the box to go."""
-        self.x.xdotool("windowactivate", "--sync", str(wid))
+        self.x.activate(wid)
         self.x.key("Return")
         wait_until(lambda: wid not in self._visible_windows(), 5, what="the error box to close")
 
@@ -195,8 +196,11 @@ def reference_box(xserver, build_dir, caption, text):
 
 
 def window_picture(xserver, wid):
-    """A window's client area once it has been drawn (two screenshots in a row agree)."""
+    """A window's client area once it has been drawn (two screenshots in a row agree). A
+    desktop that reads a window by itself (Xwayland's windows keep their pixels) does so."""
     def crop():
+        if hasattr(xserver, "window_image"):
+            return xserver.window_image(wid)
         x, y, w, h = xserver.window_geometry(wid)
         return xserver.screenshot().crop((x, y, x + w, y + h))
     previous = crop()
@@ -210,10 +214,8 @@ def window_picture(xserver, wid):
 
 
 def _pid_window(xserver, pid):
-    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], env=xserver.env,
-                            capture_output=True, text=True, timeout=30)
-    words = result.stdout.split()
-    return int(words[0]) if words else None
+    windows = xserver.windows_of(pid)
+    return windows[0] if windows else None
 
 
 def nearest_stretch_matches(capture, screen, region, step=1, bits=(8, 8, 8), size=(1200, 900)):

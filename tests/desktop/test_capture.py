@@ -11,6 +11,7 @@ import pytest
 from PIL import Image, ImageChops
 
 from harness import XServer
+from pictures import stretched
 
 CAPTURE = (1200, 900)
 
@@ -35,20 +36,6 @@ def pattern(width, height, depth):
                 green = ((y >> 2) & 63) << 2 if depth == 16 else ((y >> 2) & 31) << 3
                 pixels[x, y] = (((x >> 3) & 31) << 3, green, (((x >> 8) + (y >> 8) * 8) & 31) << 3)
     return picture
-
-
-def stretched(picture, size):
-    """Nearest-neighbour stretch with the integer mapping, column by column then row by row."""
-    (sw, sh), (dw, dh) = picture.size, size
-    columns = Image.new("RGB", (dw, sh))
-    for dx in range(dw):
-        sx = dx * sw // dw
-        columns.paste(picture.crop((sx, 0, sx + 1, sh)), (dx, 0))
-    result = Image.new("RGB", (dw, dh))
-    for dy in range(dh):
-        sy = dy * sh // dh
-        result.paste(columns.crop((0, sy, dw, sy + 1)), (0, dy))
-    return result
 
 
 def kept_bits(picture, depth):

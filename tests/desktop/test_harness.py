@@ -1,6 +1,5 @@
 """The harness itself: what every other desktop test leans on."""
 import subprocess
-from pathlib import Path
 
 import pytest
 from PIL import Image
@@ -40,10 +39,9 @@ def test_servers_get_their_own_displays_and_stop():
     assert xvfb.poll() is not None
     gone = subprocess.run(["xdpyinfo"], env=first.env, capture_output=True, timeout=10)
     if gone.returncode == 0:
-        # Other servers on this machine may take the freed number at once: then it is theirs.
-        lock = Path(f"/tmp/.X{first.display.lstrip(':')}-lock")
-        owner = lock.read_text().strip() if lock.exists() else ""
-        assert owner and int(owner) != xvfb.pid, "the stopped server still answers"
+        # Other servers on this machine may take the freed number at once (one in another mount
+        # namespace leaves no lock file here): then it is theirs, and not of our size.
+        assert "64x48" not in gone.stdout.decode(errors="replace"), "the stopped server still answers"
 
 
 def test_set_monitors_replaces_the_layout():

@@ -16,7 +16,9 @@ def test_install_puts_program_entry_and_icon_in_place(desktop_install):
     section = entry["Desktop Entry"]
     assert section["Type"] == "Application"
     assert section["Name"] == "Скриншот"
-    assert (prefix / "bin" / section["Exec"].split()[0]).is_file()
+    # By its full path: KWin grants the program its screenshot interface by this entry.
+    assert section["Exec"] == str(prefix / "bin/screenshot")
+    assert section["X-KDE-DBUS-Restricted-Interfaces"] == "org.kde.KWin.ScreenShot2"
     icons = prefix / "share/icons/hicolor/32x32/apps"
     with Image.open(icons / f"{section['Icon']}.png") as icon:
         assert icon.size == (32, 32)

@@ -151,11 +151,15 @@ def test_lintian_finds_no_errors_or_warnings(deb):
     assert not re.search(r"^[EW]: ", result.stdout, re.M), result.stdout
 
 
-def test_desktop_entry_validates(contents):
+def test_desktop_entry_validates_and_names_the_installed_program(contents):
     entry = contents / "usr/share/applications/screenshot.desktop"
     result = run("desktop-file-validate", entry, check=False)
     assert result.returncode == 0, result.stdout + result.stderr
     assert "error:" not in result.stdout + result.stderr
+    # KWin serves its screenshot interface to the program whose entry's Exec= is its full path.
+    lines = entry.read_text().splitlines()
+    assert "Exec=/usr/bin/screenshot" in lines
+    assert "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" in lines
 
 
 def test_metainfo_validates_and_describes_the_program_in_both_languages(contents):

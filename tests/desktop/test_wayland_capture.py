@@ -1,7 +1,6 @@
 """The screen of a wlroots desktop through screencopy, on a headless sway: what the capture
 back end hands over must be exactly what the outputs show, whichever output is primary, however
 it is turned or scaled, and a compositor that dies or hangs must fail a capture, not hang it."""
-import random
 import signal
 import subprocess
 import time
@@ -9,13 +8,8 @@ import time
 import pytest
 from PIL import Image, ImageChops
 
+from pictures import noise
 from wayland_harness import Sway
-
-
-def noise(size, seed):
-    """A picture no two places of which look alike: any shift, turn or channel swap shows."""
-    width, height = size
-    return Image.frombytes("RGB", size, random.Random(seed).randbytes(width * height * 3))
 
 
 @pytest.fixture

@@ -1,18 +1,20 @@
-"""A private headless sway per test, run as an ordinary user, and the ways a person drives it.
+"""Private headless Wayland sessions for the tests, each run as an ordinary user with its own
+runtime folder and session bus, and the ways a person drives them. This module holds what every
+session shares and the headless sway (wlroots); wayland_desktops.py adds GNOME and KWin.
 
-sway refuses to run as root. Run as root (as CI does), the session belongs to a dedicated
-unprivileged user, made on first use; the programs it runs are copied into the session's own
-folder, as the build tree may lie where that user cannot reach (under /root, say).
+sway refuses to run as root, and the desktops want an ordinary user too. Run as root (as CI
+does), a session belongs to a dedicated unprivileged user, made on first use; the programs it
+runs are copied into the session's own folder, as the build tree may lie where that user cannot
+reach (under /root, say).
 
-Every process is started here and stopped here by its own pid: other compositors on this
-machine belong to other people.
+Every process is started here and stopped here by its own pid (what a process of ours started in
+turn is found among its descendants): other compositors on this machine belong to other people.
 
-Run as a script, it starts a session and runs one command in it:
+Run as a script, it starts a sway session and runs one command in it:
     python3 wayland_harness.py [--scale S] [--transform T] -- COMMAND...
 """
 import argparse
 import fcntl
-import grp
 import io
 import json
 import os
@@ -27,27 +29,37 @@ from pathlib import Path
 
 from PIL import Image, ImageChops
 
-START_TIMEOUT = 20
+from harness import App, _stop
+
+START_TIMEOUT = 60
 COMMAND_TIMEOUT = 30
 TEST_USER = "screenshot-wayland"
 # Sanitizer settings pass into the session; a suppression file is copied in with them.
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
+PORTAL = "/usr/libexec/xdg-desktop-portal"
+BUTTON_LEFT = 272  # BTN_LEFT of linux/input-event-codes.h
 
 
-def _stop(process, timeout=5):
-    """Terminates one process we started, then kills it if it lingers."""
-    if process is None or process.poll() is not None:
-        return
-    process.terminate()
-    try:
-        process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait(timeout)
+class SessionError(RuntimeError):
+    pass
+
+
+def wait_for(what, check, timeout=START_TIMEOUT, interval=0.05, alive=None):
+    """Polls check() until it gives something true, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if alive is not None and not alive():
+            raise SessionError(f"{what}: a process it needs has died")
+        if time.monotonic() > deadline:
+            raise SessionError(f"{what}: not within {timeout} s")
+        time.sleep(interval)
 
 
 def session_user():
-    """(uid, gid) the session runs as: ourselves, or, as root, the dedicated test user."""
+    """(uid, gid) the sessions run as: ourselves, or, as root, the dedicated test user."""
     if os.geteuid() != 0:
         return os.getuid(), os.getgid()
     # Tests run in parallel: one of them makes the user, the others wait for it.
@@ -63,67 +75,107 @@ def session_user():
     return entry.pw_uid, entry.pw_gid
 
 
-class App:
-    """A program started in the session; its output goes to files so it never blocks."""
+# --- processes of ours and what they started ---
 
-    def __init__(self, argv, cwd, env, user, stdin=subprocess.DEVNULL):
-        self._dir = tempfile.TemporaryDirectory(prefix="wlapp-")
-        self.stdout_path = Path(self._dir.name) / "stdout"
-        self.stderr_path = Path(self._dir.name) / "stderr"
-        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen(list(map(str, argv)), cwd=cwd, env=env, stdin=stdin,
-                                            stdout=out, stderr=err, **user)
-
-    @property
-    def pid(self):
-        return self.process.pid
-
-    @property
-    def returncode(self):
-        return self.process.poll()
-
-    @property
-    def stdout(self):
-        return self.stdout_path.read_text(errors="replace")
-
-    @property
-    def stderr(self):
-        return self.stderr_path.read_text(errors="replace")
-
-    def wait(self, timeout=10):
-        return self.process.wait(timeout)
-
-    def close(self):
-        if self.process.stdin:
-            self.process.stdin.close()
-        _stop(self.process)
-        self._dir.cleanup()
+def descendants(pid):
+    """Every process below one of ours, by pid (read from /proc, children before grandchildren)."""
+    found = []
+    for task in Path(f"/proc/{pid}/task").glob("*"):
+        try:
+            children = [int(p) for p in (task / "children").read_text().split()]
+        except OSError:
+            continue
+        for child in children:
+            found.append(child)
+            found += descendants(child)
+    return found
 
 
-class Sway:
-    """sway on the headless back end with pixman, Xwayland off, a session bus of its own.
+def _gone(pid):
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] == "Z"
+    except (OSError, IndexError):
+        return True
 
-    outputs: how many headless outputs it starts with (HEADLESS-1, ...), each width x height,
-    side by side from the layout's origin.
-    """
 
-    def __init__(self, outputs=1, width=1920, height=1080, xwayland=False):
-        self.outputs, self.width, self.height = outputs, width, height
-        self.xwayland = xwayland
+def stop_pid(pid, timeout=5):
+    """Terminates a process of ours that is not our direct child; kills it if it lingers."""
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if _gone(pid):
+            return
+        time.sleep(0.05)
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def stop_with_descendants(process, timeout=5):
+    """Stops one direct child of ours, then whatever it had started itself."""
+    if process is None:
+        return
+    below = descendants(process.pid) if process.poll() is None else []
+    _stop(process, timeout)
+    for pid in below:
+        stop_pid(pid, 2)
+
+
+def command_line(pid):
+    try:
+        return Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace").split("\0")[:-1]
+    except OSError:
+        return []
+
+
+# A session bus the test itself may use too when it runs as root.
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <standard_session_servicedirs/>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+class Session:
+    """What every session shares: the user, its folders and environment, the session bus,
+    PipeWire and the desktop portal, the programs run in it. Subclasses start the compositor
+    in _start_compositor and set WAYLAND_DISPLAY."""
+
+    name = "session"
+    desktop = ""
+    portal = False
+
+    def __init__(self):
         self.env = None
         self.dir = None
-        self._bus = None
-        self._sway = None
-        self._backgrounds = {}
+        self._daemons = []
         self._apps = []
+        self._bus = None
 
     # --- lifetime ---
 
     def __enter__(self):
         try:
             self._prepare()
-            self._start_bus()
-            self._start_sway()
+            self._start()
+        except SessionError as error:
+            logs = self.all_logs()
+            self._shutdown()
+            raise SessionError(f"{error}\n{logs}") from None
         except BaseException:
             self._shutdown()
             raise
@@ -138,26 +190,54 @@ class Sway:
         self._user = {} if self.uid == os.getuid() else {
             "user": self.uid, "group": self.gid, "extra_groups": []}
         # /tmp, whatever TMPDIR says: the user must reach it, and socket paths stay short.
-        self.dir = Path(tempfile.mkdtemp(prefix="sway-", dir="/tmp"))
+        self.dir = Path(tempfile.mkdtemp(prefix=f"{self.name}-", dir="/tmp"))
         os.chmod(self.dir, 0o755)
         self.runtime = self._own_dir("runtime", 0o700)
         self.home = self._own_dir("home", 0o700)
         self.work = self._own_dir("work", 0o755)
+        self.logs = self._own_dir("logs", 0o755)
         self.bin = self._own_dir("bin", 0o755)
+        # Files the session's own programs write for the test (the desktop's screenshots).
+        self.scratch = self._own_dir("scratch", 0o755)
+        for sub in (".config", ".local/share/applications", ".cache"):
+            (self.home / sub).mkdir(parents=True)
+        self.own(self.home)
         self.env = {
             "PATH": "/usr/local/bin:/usr/bin:/bin",
             "HOME": str(self.home),
+            "USER": pwd.getpwuid(self.uid).pw_name,
             "LANG": "C.UTF-8",
             "XDG_RUNTIME_DIR": str(self.runtime),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "XDG_DATA_HOME": str(self.home / ".local/share"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "XDG_DATA_DIRS": "/usr/local/share:/usr/share",
             "XDG_SESSION_TYPE": "wayland",
-            "XDG_CURRENT_DESKTOP": "sway",
+            "XDG_CURRENT_DESKTOP": self.desktop,
             "DBUS_SESSION_BUS_ADDRESS": f"unix:path={self.runtime}/bus",
-            "WLR_BACKENDS": "headless",
-            "WLR_RENDERER": "pixman",
-            "WLR_HEADLESS_OUTPUTS": str(self.outputs),
-            "WLR_LIBINPUT_NO_DEVICES": "1",
+            "NO_AT_BRIDGE": "1",
+            "GSETTINGS_BACKEND": "memory",
         }
         self._pass_sanitizer_settings()
+
+    def _start(self):
+        self._start_bus()
+        self._start_compositor()
+        if self.portal:
+            self.start_pipewire()
+            self.start_portal()
+
+    def _shutdown(self):
+        for app in self._apps:
+            app.close()
+        self._apps = []
+        self._bus = None
+        for process in reversed(self._daemons):
+            stop_with_descendants(process)
+        self._daemons = []
+        if self.dir is not None:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
 
     def _own_dir(self, name, mode):
         path = self.dir / name
@@ -165,6 +245,11 @@ class Sway:
         os.chmod(path, mode)
         os.chown(path, self.uid, self.gid)
         return path
+
+    def own(self, path):
+        """Gives path (and what is below it) to the session's user."""
+        for p in [path, *Path(path).rglob("*")]:
+            os.chown(p, self.uid, self.gid)
 
     def _pass_sanitizer_settings(self):
         for name in SANITIZER_VARIABLES:
@@ -180,20 +265,175 @@ class Sway:
                     os.chmod(copy, 0o644)
                     option = f"suppressions={copy}"
                 options.append(option)
+            # What Qt's Wayland platform leaks at exit is allocated in libraries without frame
+            # pointers: only full stacks reach the Qt frames its suppressions name.
+            if name == "LSAN_OPTIONS":
+                options.append("fast_unwind_on_malloc=0")
             self.env[name] = ":".join(options)
 
-    def _start_bus(self):
-        self._bus = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--nopidfile",
-             f"--address=unix:path={self.runtime}/bus"],
-            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, **self._user)
-        self._wait_for(lambda: (self.runtime / "bus").exists(), self._bus, "dbus-daemon")
+    def _start_compositor(self):
+        raise NotImplementedError
 
-    def _start_sway(self):
+    # --- processes of the session ---
+
+    def as_user(self, argv):
+        argv = [str(a) for a in argv]
+        if not self._user:
+            return argv
+        return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--init-groups", *argv]
+
+    def spawn(self, name, argv, env=None, user=True):
+        """Starts one of the session's own processes (a compositor, a bus, a portal), its
+        output in logs/NAME.log; stopped with what it started when the session ends."""
+        full_env = {k: v for k, v in dict(self.env, **(env or {})).items() if v is not None}
+        with open(self.logs / f"{name}.log", "ab") as log:
+            process = subprocess.Popen(self.as_user(argv) if user else [str(a) for a in argv],
+                                       env=full_env, cwd=self.work, stdin=subprocess.DEVNULL,
+                                       stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        self._daemons.append(process)
+        return process
+
+    def log(self, name):
+        path = self.logs / f"{name}.log"
+        return path.read_text(errors="replace") if path.exists() else ""
+
+    def all_logs(self):
+        return "\n".join(f"--- {p.name}\n{p.read_text(errors='replace')[-4000:]}"
+                         for p in sorted(self.logs.glob("*.log")))
+
+    def program(self, path):
+        """A copy of the program at path that the session's user can run."""
+        copy = self.bin / Path(path).name
+        if not copy.exists():
+            shutil.copy2(path, copy)
+            os.chmod(copy, 0o755)
+        return copy
+
+    def run(self, *argv, timeout=COMMAND_TIMEOUT, check=True, **kw):
+        """Runs a command in the session as its user; returns the finished process."""
+        kw.setdefault("cwd", self.work)
+        kw.setdefault("env", self.env)
+        result = subprocess.run(list(map(str, argv)), capture_output=True,
+                                timeout=timeout, **self._user, **kw)
+        if check and result.returncode != 0:
+            raise subprocess.CalledProcessError(result.returncode, argv, result.stdout,
+                                                result.stderr)
+        return result
+
+    def start(self, argv, stdin=subprocess.DEVNULL, env_extra=None, cwd=None):
+        """A program started in the session as a user would; closed when the session ends."""
+        env = {k: v for k, v in dict(self.env, **(env_extra or {})).items() if v is not None}
+        app = App(argv, cwd or self.work, env, stdin, **self._user)
+        self._apps.append(app)
+        return app
+
+    def save_picture(self, picture, name="picture.png"):
+        """picture as a file of the session's user; its path."""
+        path = self.dir / name
+        picture.convert("RGB").save(path)
+        os.chmod(path, 0o644)
+        return path
+
+    # --- the session bus, from the test ---
+
+    def _start_bus(self):
+        config = self.dir / "session-bus.conf"
+        config.write_text(SESSION_BUS_CONFIG.format(socket=self.runtime / "bus"))
+        os.chmod(config, 0o644)
+        bus = self.spawn("dbus", ["dbus-daemon", "--nofork", "--nopidfile", f"--config-file={config}"])
+        wait_for("the session bus", lambda: (self.runtime / "bus").exists(), alive=lambda: bus.poll() is None)
+
+    @property
+    def bus(self):
+        if self._bus is None:
+            import dbus
+            self._bus = dbus.bus.BusConnection(self.env["DBUS_SESSION_BUS_ADDRESS"])
+        return self._bus
+
+    def has_name(self, name):
+        try:
+            return bool(self.bus.name_has_owner(name))
+        except Exception:
+            return False
+
+    def proxy(self, service, path, interface):
+        import dbus
+        return dbus.Interface(self.bus.get_object(service, path), interface)
+
+    def tell_bus(self, **variables):
+        """Services the bus starts (the portal's back ends) get these in their environment."""
+        self.proxy("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                   "org.freedesktop.DBus").UpdateActivationEnvironment(variables)
+
+    # --- PipeWire and the portal ---
+
+    def start_pipewire(self):
+        pipewire = self.spawn("pipewire", ["pipewire"])
+        wait_for("pipewire", lambda: (self.runtime / "pipewire-0").exists(), alive=lambda: pipewire.poll() is None)
+        self.spawn("wireplumber", ["wireplumber"])
+
+    def start_portal(self, portal_dir=None):
+        """The desktop portal; portal_dir: a folder of portal back-end descriptions of the
+        test's own instead of the installed ones (to leave an interface out, say)."""
+        portal = self.spawn("portal", [PORTAL, "--replace"],
+                            env={"XDG_DESKTOP_PORTAL_DIR": str(portal_dir) if portal_dir else None})
+        wait_for("the desktop portal", lambda: self.has_name("org.freedesktop.portal.Desktop"),
+                 alive=lambda: portal.poll() is None)
+
+
+# --- the desktop as the program's windows see it, for mainwindow.MainWindow ---
+
+def _sway_keys(keys):
+    """xdotool's key names as wtype takes them: "ctrl+a" holds ctrl while a is pressed."""
+    argv = []
+    for key in keys:
+        *modifiers, name = key.split("+")
+        for modifier in modifiers:
+            argv += ["-M", modifier]
+        argv += ["-k", name] if len(name) > 1 else [name]
+        for modifier in reversed(modifiers):
+            argv += ["-m", modifier]
+    return argv
+
+
+class Sway(Session):
+    """sway on the headless back end with pixman. Xwayland off unless asked for; with portal,
+    PipeWire and the desktop portal with its wlroots and GTK back ends (without the GTK one the
+    Screenshot portal is not offered).
+
+    outputs: how many headless outputs it starts with (HEADLESS-1, ...), each width x height,
+    side by side from the layout's origin. The program's windows are found in sway's tree."""
+
+    name = "sway"
+    desktop = "sway"
+
+    def __init__(self, outputs=1, width=1920, height=1080, xwayland=False, portal=False):
+        super().__init__()
+        self.outputs, self.width, self.height = outputs, width, height
+        self.xwayland = xwayland
+        self.portal = portal
+        self._backgrounds = {}
+
+    def _prepare(self):
+        super()._prepare()
+        self.env.update({"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+                         "WLR_HEADLESS_OUTPUTS": str(self.outputs), "WLR_LIBINPUT_NO_DEVICES": "1"})
+        if self.portal:
+            config = self.home / ".config/xdg-desktop-portal-wlr"
+            config.mkdir(parents=True)
+            (config / "config").write_text("[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n")
+            self.own(config)
+
+    def _shutdown(self):
+        for background in self._backgrounds.values():
+            _stop(background)
+        self._backgrounds = {}
+        super()._shutdown()
+
+    def _start_compositor(self):
         config = self.dir / "sway.conf"
-        lines = ["xwayland force" if self.xwayland else "xwayland disable", "default_border none", "default_floating_border none",
-                 "focus_follows_mouse no", "swaybg_command -"]
+        lines = ["xwayland force" if self.xwayland else "xwayland disable", "default_border none",
+                 "default_floating_border none", "focus_follows_mouse no", "swaybg_command -"]
         for index in range(self.outputs):
             lines.append(f"output HEADLESS-{index + 1} mode {self.width}x{self.height} "
                          f"position {index * self.width} 0")
@@ -202,14 +442,14 @@ class Sway:
             lines.append(f"exec sh -c 'echo \"$DISPLAY\" > {self.runtime}/x-display'")
         config.write_text("\n".join(lines) + "\n")
         os.chmod(config, 0o644)
-        self._sway_log = open(self.dir / "sway.log", "wb")
-        self._sway = subprocess.Popen(["sway", "-c", str(config)], env=self.env,
-                                      stdin=subprocess.DEVNULL, stdout=self._sway_log,
-                                      stderr=subprocess.STDOUT, **self._user)
-        self._wait_for(self._sockets_ready, self._sway, "sway")
-        self._wait_for(self._answers, self._sway, "sway's IPC")
+        self._sway = self.spawn("sway", ["sway", "-c", config])
+        alive = lambda: self._sway.poll() is None  # noqa: E731
+        wait_for("sway", self._sockets_ready, alive=alive)
+        wait_for("sway's IPC", self._answers, alive=alive)
         if self.xwayland:
-            self._wait_for(self._x_answers, self._sway, "Xwayland")
+            wait_for("Xwayland", self._x_answers, alive=alive)
+        # The portal's back ends, started by the bus, find the compositor by this.
+        self.tell_bus(WAYLAND_DISPLAY=self.env["WAYLAND_DISPLAY"], XDG_CURRENT_DESKTOP=self.desktop)
 
     def _x_answers(self):
         path = self.runtime / "x-display"
@@ -234,36 +474,6 @@ class Sway:
         except subprocess.CalledProcessError:
             return False
 
-    def _wait_for(self, ready, process, what):
-        deadline = time.monotonic() + START_TIMEOUT
-        while not ready():
-            if process.poll() is not None:
-                raise RuntimeError(f"{what} ended at start-up:\n{self.log()}")
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"{what} did not come up:\n{self.log()}")
-            time.sleep(0.05)
-
-    def log(self):
-        path = self.dir / "sway.log" if self.dir else None
-        return path.read_text(errors="replace")[-4000:] if path and path.exists() else ""
-
-    def _shutdown(self):
-        for app in self._apps:
-            app.close()
-        self._apps = []
-        for background in self._backgrounds.values():
-            _stop(background)
-        self._backgrounds = {}
-        _stop(self._sway)
-        self._sway = None
-        _stop(self._bus)
-        self._bus = None
-        if getattr(self, "_sway_log", None):
-            self._sway_log.close()
-        if self.dir is not None:
-            shutil.rmtree(self.dir, ignore_errors=True)
-            self.dir = None
-
     # --- the compositor itself ---
 
     @property
@@ -275,32 +485,7 @@ class Sway:
         if signum == signal.SIGKILL:
             self._sway.wait(5)
 
-    # --- commands in this session ---
-
-    def program(self, path):
-        """A copy of the program at path that the session's user can run."""
-        copy = self.bin / Path(path).name
-        if not copy.exists():
-            shutil.copy2(path, copy)
-            os.chmod(copy, 0o755)
-        return copy
-
-    def run(self, *argv, timeout=COMMAND_TIMEOUT, check=True, **kw):
-        """Runs a command in the session as its user; returns its stdout as text."""
-        kw.setdefault("cwd", self.work)
-        kw.setdefault("env", self.env)
-        result = subprocess.run(list(map(str, argv)), capture_output=True,
-                                timeout=timeout, **self._user, **kw)
-        if check and result.returncode != 0:
-            raise subprocess.CalledProcessError(result.returncode, argv, result.stdout,
-                                                result.stderr)
-        return result
-
-    def start(self, argv, stdin=subprocess.DEVNULL, env_extra=None):
-        env = dict(self.env, **(env_extra or {}))
-        app = App(argv, self.work, env, self._user, stdin)
-        self._apps.append(app)
-        return app
+    # --- outputs ---
 
     def swaymsg(self, *args):
         out = self.run("swaymsg", "-r", *args).stdout
@@ -319,24 +504,19 @@ class Sway:
         """A new headless output; returns its name."""
         before = {o["name"] for o in self.get_outputs()}
         self.swaymsg("create_output")
-        deadline = time.monotonic() + START_TIMEOUT
-        while True:
-            added = {o["name"] for o in self.get_outputs()} - before
-            if added:
-                return added.pop()
-            if time.monotonic() > deadline:
-                raise RuntimeError("create_output made no output")
-            time.sleep(0.05)
+        added = wait_for("a new output", lambda: {o["name"] for o in self.get_outputs()} - before,
+                         timeout=COMMAND_TIMEOUT)
+        return added.pop()
 
     def configure_output(self, name, *settings):
         """e.g. configure_output("HEADLESS-1", "transform", "90") or ("scale", "2")."""
-        self.swaymsg("output", name, *map(str, settings))
+        self.swaymsg("--", "output", name, *map(str, settings))
 
     # --- pictures ---
 
-    def screenshot(self, output):
-        """The output as grim sees it (upright, in buffer pixels)."""
-        data = self.run("grim", "-t", "ppm", "-o", output, "-").stdout
+    def screenshot(self, output=None):
+        """An output as grim sees it (upright, in buffer pixels), or the whole layout."""
+        data = self.run("grim", "-t", "ppm", *(["-o", output] if output else []), "-").stdout
         return Image.open(io.BytesIO(data)).convert("RGB")
 
     def set_background(self, output, picture, timeout=10):
@@ -344,26 +524,20 @@ class Sway:
 
         The picture should have the output's size in buffer pixels, turned as the desktop
         shows it, so that it covers the output."""
-        path = self.dir / f"background-{output}.png"
-        picture.convert("RGB").save(path)
-        os.chmod(path, 0o644)
+        path = self.save_picture(picture, f"background-{output}.png")
         _stop(self._backgrounds.pop(output, None))
         self._backgrounds[output] = subprocess.Popen(
-            ["swaybg", "-o", output, "-i", str(path), "-m", "center", "-c", "#000000"],
+            self.as_user(["swaybg", "-o", output, "-i", str(path), "-m", "center", "-c", "#000000"]),
             env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, **self._user)
+            stderr=subprocess.DEVNULL)
         expected = picture.convert("RGB")
-        deadline = time.monotonic() + timeout
-        while True:
-            shown = self.screenshot(output)
-            if shown.size == expected.size and ImageChops.difference(shown, expected).getbbox() is None:
-                return
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"the background did not show up on {output} "
-                                   f"(shown {shown.size}, wanted {expected.size})")
-            time.sleep(0.05)
 
-    # --- windows and input ---
+        def shown():
+            picture = self.screenshot(output)
+            return picture.size == expected.size and ImageChops.difference(picture, expected).getbbox() is None
+        wait_for(f"the background on {output}", shown, timeout=timeout)
+
+    # --- windows ---
 
     def windows(self):
         """Every window of the tree: dicts with pid, name, rect (layout coordinates)."""
@@ -379,14 +553,11 @@ class Sway:
 
     def wait_window(self, pid, timeout=30):
         """The window of process pid once mapped: its node from the tree."""
-        deadline = time.monotonic() + timeout
-        while True:
-            for window in self.windows():
-                if window["pid"] == pid and window["rect"]["width"] > 0:
-                    return window
-            if time.monotonic() > deadline:
-                raise subprocess.TimeoutExpired(f"window of pid {pid}", timeout)
-            time.sleep(0.05)
+        def mapped():
+            return next((w for w in self.windows() if w["pid"] == pid and w["rect"]["width"] > 0), None)
+        return wait_for(f"a window of pid {pid}", mapped, timeout=timeout)
+
+    # --- input: a virtual pointer and keyboard ---
 
     def _layout_box(self):
         rects = [o["rect"] for o in self.get_outputs() if o.get("active", True)]
@@ -395,9 +566,6 @@ class Sway:
         right = max(r["x"] + r["width"] for r in rects)
         bottom = max(r["y"] + r["height"] for r in rects)
         return left, top, right - left, bottom - top
-
-    def _pointer(self, *commands):
-        self.run(self.pointer_program, *commands)
 
     @property
     def pointer_program(self):
@@ -408,15 +576,122 @@ class Sway:
 
     def move(self, x, y):
         left, top, width, height = self._layout_box()
-        self._pointer("move", x - left, y - top, width, height)
+        self.run(self.pointer_program, "move", x - left, y - top, width, height)
 
-    def click(self, x, y, button=272):
+    def click(self, x, y, button=BUTTON_LEFT):
         left, top, width, height = self._layout_box()
-        self._pointer("move", x - left, y - top, width, height, "sleep", 50, "click", button)
+        self.run(self.pointer_program, "move", x - left, y - top, width, height, "sleep", 50, "click", button)
 
     def type_text(self, text):
         # A client learns the virtual keyboard's keymap with its first key: wait for it first.
         self.run("wtype", "-s", "200", "-d", "20", "--", text)
+
+    def key(self, *keys):
+        """Keys by xdotool's names ("Return", "ctrl+a")."""
+        self.run("wtype", "-s", "200", "-d", "20", *_sway_keys(keys))
+
+    def native(self):
+        """The desktop as the program's own Wayland windows see it."""
+        return SwayView(self)
+
+    def through_xwayland(self):
+        """The desktop as the program's windows on Xwayland see it (xwayland=True)."""
+        return XwaylandView(self, self)
+
+
+class _CompositorInput:
+    """Pointer and keyboard of a view: the compositor's (self.input)."""
+
+    def click(self, x, y, button=BUTTON_LEFT):
+        self.input.click(x, y, button)
+
+    def key(self, *keys):
+        self.input.key(*keys)
+
+    def type_text(self, text):
+        self.input.type_text(text)
+
+
+class SwayView(_CompositorInput):
+    """Windows found in sway's tree, input through the virtual pointer and keyboard."""
+
+    # A menu is a popup of its window, not a window of the tree.
+    popups_listed = False
+
+    def __init__(self, sway):
+        self.sway = sway
+        self.input = sway
+        self.env = sway.env
+
+    def windows_of(self, pid):
+        return [w["id"] for w in self.sway.windows() if w["pid"] == pid and w.get("visible", True)]
+
+    def _node(self, con_id):
+        return next(w for w in self.sway.windows() if w["id"] == con_id)
+
+    def window_name(self, con_id):
+        try:
+            return self._node(con_id)["name"] or ""
+        except StopIteration:
+            return ""
+
+    def window_geometry(self, con_id):
+        node = self._node(con_id)
+        rect, inner = node["rect"], node["window_rect"]
+        return rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"]
+
+    def activate(self, con_id):
+        self.sway.swaymsg(f"[con_id={con_id}] focus")
+
+    def screenshot(self):
+        return self.sway.screenshot()
+
+
+class XwaylandView(_CompositorInput):
+    """Windows on the session's Xwayland display, found with xdotool there as the session's
+    user (X11's own queries work on Xwayland, which lets in that user alone); input through
+    the compositor (Xwayland takes no synthetic X input from it)."""
+
+    popups_listed = True
+
+    def __init__(self, session, compositor_input):
+        self.session = session
+        self.env = session.env
+        self.input = compositor_input
+
+    def _x(self, *argv):
+        result = self.session.run(*argv, check=False)
+        result.stdout = result.stdout.decode(errors="replace")
+        return result
+
+    def windows_of(self, pid):
+        return [int(w) for w in self._x("xdotool", "search", "--onlyvisible", "--pid", pid).stdout.split()]
+
+    def window_name(self, wid):
+        return self._x("xdotool", "getwindowname", wid).stdout.rstrip("\n")
+
+    def window_geometry(self, wid):
+        info = {}
+        for line in self._x("xwininfo", "-id", wid).stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        return (int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"]),
+                int(info["Width"]), int(info["Height"]))
+
+    def activate(self, wid):
+        # The compositor gives the keyboard to the window clicked: its top-left corner, inside it.
+        x, y, _, _ = self.window_geometry(wid)
+        self.input.click(x + 2, y + 2)
+
+    def start(self, argv, cwd=None):
+        """A program of the test's own with its windows on Xwayland."""
+        program = self.session.program(argv[0])
+        return self.session.start([program, *argv[1:]], env_extra={"QT_QPA_PLATFORM": "xcb"})
+
+    def window_image(self, wid):
+        """One window's pixels, as Xwayland keeps them (its root cannot be read)."""
+        data = self.session.run("import", "-window", wid, "png:-").stdout
+        return Image.open(io.BytesIO(data)).convert("RGB")
 
 
 def main():
@@ -430,7 +705,7 @@ def main():
             if getattr(args, setting):
                 sway.configure_output("HEADLESS-1", setting, getattr(args, setting))
         command = [sway.program(args.command[0]), *args.command[1:]]
-        result = sway.run(*command, check=False, timeout=None, cwd=sway.work)
+        result = sway.run(*command, check=False, timeout=None)
         sys.stdout.write(result.stdout.decode(errors="replace"))
         sys.stderr.write(result.stderr.decode(errors="replace"))
         return result.returncode

@@ -46,6 +46,14 @@ TEST_F(ErrorBox, DispatchCatchesEveryKindOfFailure) {
     Application->Dispatch([&] { ++Runs; });
     EXPECT_EQ(Runs, 1);
     EXPECT_EQ(Application->PendingErrors(), Before) << "a handler that succeeds reports nothing";
+    // A shot skipped while the desktop asks ends its handler as a failure does, without a box.
+    bool After = false;
+    EXPECT_NO_THROW(Application->Dispatch([&] {
+        Abort();
+        After = true;
+    }));
+    EXPECT_FALSE(After);
+    EXPECT_EQ(Application->PendingErrors(), Before) << "an abort reports nothing";
 }
 
 // The box opens from the event loop, never inside the failing handler.

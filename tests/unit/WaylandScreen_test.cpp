@@ -104,6 +104,7 @@ TEST(ChoosePrimary, MarkedThenOriginThenFirst) {
         {"one away from the origin", {At(100, 0)}, 0},
         {"origin second", {At(100, 0), At(0, 0)}, 1},
         {"marked beats origin", {At(0, 0), At(100, 0, true)}, 1},
+        {"marked but of no size: no candidate", {At(100, 0, true, 0), At(0, 0)}, 1},
         {"no size yet does not count as the origin", {At(0, 0, false, 0), At(100, 0), At(0, 0)}, 2},
         {"nothing at the origin", {At(0, 100), At(-100, 0)}, 0},
     };

@@ -1,0 +1,78 @@
+#include "AskingCapture.h"
+
+#include <QEventLoop>
+#include "SysUtils.h"
+
+namespace platform {
+
+void TAskingCapture::SeriesStarted() {
+    if (FUnavailable) return;
+    if (FConsent.Given() && !FRoute.StillGranted()) FConsent.Lost();
+    if (FConsent.SeriesStarted()) AskNow();
+}
+
+TShotOutcome TAskingCapture::Shot(TEventOrigin Origin) {
+    if (FUnavailable) return TShotOutcome::Unavailable;
+    // A shot already waits on the desktop within this one thread: this one comes in between.
+    if (FBusy) return TShotOutcome::Skipped;
+    if (FConsent.Given() && !FRoute.StillGranted()) FConsent.Lost();
+    const TConsentStep Step = FConsent.Next(Origin);
+    if (Step == TConsentStep::AskAndWait) {
+        AskNow();
+        WaitForAnswer();
+        if (FUnavailable) return TShotOutcome::Unavailable;
+        return Take(FConsent.Answered());
+    }
+    if (Step == TConsentStep::AskAndSkip) AskNow();
+    return Take(Step);
+}
+
+TShotOutcome TAskingCapture::Take(TConsentStep Step) {
+    switch (Step) {
+        case TConsentStep::Capture: return Capture();
+        case TConsentStep::ReportRefusal: return TShotOutcome::Refused;
+        case TConsentStep::FailSilently: return TShotOutcome::FailedSilently;
+        default: return TShotOutcome::Skipped;
+    }
+}
+
+TShotOutcome TAskingCapture::Capture() {
+    FBusy = true;
+    try {
+        FRoute.Grab();
+    } catch (const Exception&) {
+        FBusy = false;
+        return TShotOutcome::Failed;
+    }
+    FBusy = false;
+    return TShotOutcome::Captured;
+}
+
+void TAskingCapture::AskNow() {
+    const unsigned Question = ++FQuestion;
+    FRoute.Ask([this, Question](TAskAnswer Answer) {
+        if (Question != FQuestion) return;
+        if (Answer == TAskAnswer::Granted) FConsent.Granted();
+        else if (Answer == TAskAnswer::Refused) FConsent.Refused();
+        else {
+            FUnavailable = true;
+            FConsent.Lost();
+        }
+        if (FWaiting) FWaiting->quit();
+    });
+}
+
+// The desktop's dialog is open: events go on (the window repaints, ticks come and are
+// skipped) until the answer is in or the program ends.
+void TAskingCapture::WaitForAnswer() {
+    if (!FConsent.Asking()) return;
+    FBusy = true;
+    QEventLoop Wait;
+    FWaiting = &Wait;
+    // Ends with the answer, or when the application quits (that ends every loop).
+    Wait.exec();
+    FWaiting = nullptr;
+    FBusy = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+// Layer-internal: one call to the desktop portal in its Request/Response pattern. The call
+// returns at once with a request handle; the answer comes later as the handle's Response
+// signal (after the desktop's dialog, if it shows one). Nothing here waits.
+#include <QDBusConnection>
+#include <QObject>
+#include <QVariantMap>
+#include <functional>
+
+class QDBusPendingCallWatcher;
+class QDBusServiceWatcher;
+
+namespace platform {
+
+inline constexpr const char* PortalService = "org.freedesktop.portal.Desktop";
+inline constexpr const char* PortalPath = "/org/freedesktop/portal/desktop";
+
+struct TPortalAnswer {
+    enum TCode { Granted, Refused, Failed };
+    TCode Code = Failed;
+    // The portal's own response code; -1 when the call itself failed (no such portal here).
+    int Response = -1;
+    QVariantMap Results;
+    QString Error;  // why it failed, for the log; never shown to the user
+};
+
+class TPortalRequest : public QObject {
+    Q_OBJECT
+public:
+    using TDone = std::function<void(const TPortalAnswer&)>;
+
+    // Calls Method on Interface with Arguments followed by Options (which gets the handle
+    // token). Done is called once, from the event loop, then the request deletes itself.
+    static TPortalRequest* Call(const QDBusConnection& Bus, const QString& Interface, const QString& Method,
+                                const QVariantList& Arguments, QVariantMap Options, TDone Done);
+
+    // Ends the question (the dialog goes away); Done is not called any more.
+    void Cancel();
+
+private slots:
+    void Response(uint Code, const QVariantMap& Results);
+
+private:
+    TPortalRequest(const QDBusConnection& Bus, TDone Done);
+    void Start(const QString& Interface, const QString& Method, QVariantList Arguments, QVariantMap Options);
+    void Listen(const QString& Path);
+    void Unlisten();
+    void Replied(QDBusPendingCallWatcher* Watcher);
+    void Finish(const TPortalAnswer& Answer);
+
+    QDBusConnection FBus;
+    TDone FDone;
+    QString FPath;
+    QDBusServiceWatcher* FPortalGone = nullptr;
+    bool FFinished = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,218 @@
+#include "PortalScreenCast.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusUnixFileDescriptor>
+#include <fcntl.h>
+#include "SysUtils.h"
+
+namespace platform {
+
+namespace {
+const char* const ScreenCastInterface = "org.freedesktop.portal.ScreenCast";
+const char* const SessionInterface = "org.freedesktop.portal.Session";
+constexpr uint MonitorSource = 1;
+constexpr uint HiddenCursor = 1;
+
+uint PortalProperty(const QDBusConnection& Bus, const char* Name) {
+    QDBusMessage Get = QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), QString::fromLatin1(PortalPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    Get.setArguments({QString::fromLatin1(ScreenCastInterface), QString::fromLatin1(Name)});
+    const QDBusMessage Reply = Bus.call(Get, QDBus::Block, 5000);
+    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) return 0;
+    return qvariant_cast<QDBusVariant>(Reply.arguments().constFirst()).variant().toUInt();
+}
+
+// The portal gives the session's handle as a string; some versions as an object path.
+QString PathOf(const QVariant& Value) {
+    if (Value.userType() == qMetaTypeId<QDBusObjectPath>()) return Value.value<QDBusObjectPath>().path();
+    return Value.toString();
+}
+
+// The PipeWire nodes of a started session's streams: a(ua{sv}).
+std::vector<uint32_t> NodesOf(const QVariant& Value) {
+    std::vector<uint32_t> Nodes;
+    if (Value.userType() != qMetaTypeId<QDBusArgument>()) return Nodes;
+    const QDBusArgument Argument = Value.value<QDBusArgument>();
+    Argument.beginArray();
+    while (!Argument.atEnd()) {
+        uint32_t Node = 0;
+        QVariantMap Properties;
+        Argument.beginStructure();
+        Argument >> Node >> Properties;
+        Argument.endStructure();
+        Nodes.push_back(Node);
+    }
+    Argument.endArray();
+    return Nodes;
+}
+}  // namespace
+
+TPortalScreenCast::TPortalScreenCast(const QDBusConnection& Bus) : FBus(Bus) {}
+
+TPortalScreenCast::~TPortalScreenCast() { Close(); }
+
+bool TPortalScreenCast::Offered(const QDBusConnection& Bus) {
+    return Bus.isConnected() && (PortalProperty(Bus, "AvailableSourceTypes") & MonitorSource) != 0;
+}
+
+void TPortalScreenCast::Open(TOpened Opened) {
+    if (FState == TState::Asking || FState == TState::Open) return;
+    FState = TState::Asking;
+    FError.clear();
+    FOpened = std::move(Opened);
+    // A new session path each time: the one refused before may still be going away.
+    const QString Token = QStringLiteral("screenshot%1").arg(++FGeneration);
+    Ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), Token}},
+        &TPortalScreenCast::SessionCreated);
+}
+
+void TPortalScreenCast::Ask(TAnswered Answered) {
+    Open([Answered](TState State) {
+        if (!Answered) return;
+        if (State == TState::Open) Answered(TAskAnswer::Granted);
+        else if (State == TState::Refused) Answered(TAskAnswer::Refused);
+        else Answered(TAskAnswer::Unavailable);
+    });
+}
+
+void TPortalScreenCast::Ask(const QString& Method, const QVariantList& Arguments, QVariantMap Options,
+                            void (TPortalScreenCast::*Next)(const QVariantMap&)) {
+    const unsigned Generation = FGeneration;
+    FRequest = TPortalRequest::Call(FBus, QString::fromLatin1(ScreenCastInterface), Method, Arguments,
+                                    std::move(Options), [this, Next, Generation](const TPortalAnswer& Answer) {
+                                        if (Generation != FGeneration) return;
+                                        FRequest = nullptr;
+                                        if (Answer.Code == TPortalAnswer::Granted) (this->*Next)(Answer.Results);
+                                        else if (Answer.Code == TPortalAnswer::Refused) Settle(TState::Refused);
+                                        else Settle(TState::Failed, Answer.Error);
+                                    });
+}
+
+QVariantMap TPortalScreenCast::SourceOptions() const {
+    QVariantMap Options{{QStringLiteral("types"), MonitorSource}, {QStringLiteral("multiple"), false}};
+    if (PortalProperty(FBus, "AvailableCursorModes") & HiddenCursor) {
+        Options.insert(QStringLiteral("cursor_mode"), HiddenCursor);
+    }
+    return Options;
+}
+
+void TPortalScreenCast::SessionCreated(const QVariantMap& Results) {
+    FSession = PathOf(Results.value(QStringLiteral("session_handle")));
+    if (FSession.isEmpty()) {
+        Settle(TState::Failed, QStringLiteral("no session handle"));
+        return;
+    }
+    FBus.connect(QString::fromLatin1(PortalService), FSession, QString::fromLatin1(SessionInterface),
+                 QStringLiteral("Closed"), this, SLOT(SessionClosed()));
+    Ask(QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(FSession))}, SourceOptions(),
+        &TPortalScreenCast::SourcesSelected);
+}
+
+void TPortalScreenCast::SourcesSelected(const QVariantMap&) {
+    // No parent window: the dialog is the desktop's own.
+    Ask(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(FSession)), QString()}, {},
+        &TPortalScreenCast::Started);
+}
+
+void TPortalScreenCast::Started(const QVariantMap& Results) {
+    const std::vector<uint32_t> Nodes = NodesOf(Results.value(QStringLiteral("streams")));
+    if (Nodes.empty()) {
+        Settle(TState::Failed, QStringLiteral("the session has no stream"));
+        return;
+    }
+    FNode = Nodes.front();
+    QDBusMessage Remote = QDBusMessage::createMethodCall(QString::fromLatin1(PortalService),
+                                                         QString::fromLatin1(PortalPath),
+                                                         QString::fromLatin1(ScreenCastInterface),
+                                                         QStringLiteral("OpenPipeWireRemote"));
+    Remote.setArguments({QVariant::fromValue(QDBusObjectPath(FSession)), QVariantMap()});
+    auto* Watcher = new QDBusPendingCallWatcher(FBus.asyncCall(Remote), this);
+    const unsigned Generation = FGeneration;
+    connect(Watcher, &QDBusPendingCallWatcher::finished, this, [this, Generation](QDBusPendingCallWatcher* W) {
+        W->deleteLater();
+        if (Generation != FGeneration) return;
+        const QDBusPendingReply<QDBusUnixFileDescriptor> Reply = *W;
+        const int Fd = Reply.isError() ? -1 : fcntl(Reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
+        if (Fd < 0) Settle(TState::Failed, Reply.isError() ? Reply.error().message() : QStringLiteral("no remote"));
+        else StreamOpened(Fd);
+    });
+}
+
+void TPortalScreenCast::StreamOpened(int Fd) {
+    std::string Error;
+    if (FStream.Connect(Fd, FNode, Error)) Settle(TState::Open);
+    else Settle(TState::Failed, QString::fromStdString(Error));
+}
+
+void TPortalScreenCast::Settle(TState State, const QString& Error) {
+    FState = State;
+    FError = Error;
+    if (State != TState::Open) {
+        FStream.Disconnect();
+        EndSession();
+    }
+    TOpened Opened = std::move(FOpened);
+    FOpened = nullptr;
+    if (Opened) Opened(State);
+}
+
+void TPortalScreenCast::SessionClosed() {
+    FBus.disconnect(QString::fromLatin1(PortalService), FSession, QString::fromLatin1(SessionInterface),
+                    QStringLiteral("Closed"), this, SLOT(SessionClosed()));
+    FSession.clear();
+    ++FGeneration;
+    if (FRequest) FRequest->Cancel();
+    const bool WasAsking = FState == TState::Asking;
+    FStream.Disconnect();
+    if (WasAsking) Settle(TState::Failed, QStringLiteral("the desktop closed the session"));
+    else FState = TState::Closed;
+    FError = QStringLiteral("the desktop closed the session");
+}
+
+void TPortalScreenCast::EndSession() {
+    if (FSession.isEmpty()) return;
+    FBus.disconnect(QString::fromLatin1(PortalService), FSession, QString::fromLatin1(SessionInterface),
+                    QStringLiteral("Closed"), this, SLOT(SessionClosed()));
+    const QDBusMessage CloseSession = QDBusMessage::createMethodCall(
+        QString::fromLatin1(PortalService), FSession, QString::fromLatin1(SessionInterface), QStringLiteral("Close"));
+    // Waited for, so that it has gone out when the program ends right after.
+    FBus.call(CloseSession, QDBus::Block, 2000);
+    FSession.clear();
+}
+
+void TPortalScreenCast::Close() {
+    ++FGeneration;
+    if (FRequest) FRequest->Cancel();
+    FRequest = nullptr;
+    FOpened = nullptr;
+    FStream.Disconnect();
+    EndSession();
+    FState = TState::Closed;
+}
+
+void TPortalScreenCast::Grab() {
+    if (FState != TState::Open) throw NoCanvasDrawing();
+    if (FStream.Broken()) {
+        Close();
+        FError = QStringLiteral("the stream ended");
+        throw NoCanvasDrawing();
+    }
+    if (!FStream.WaitForFrame(FFirstFrameTimeout) || !FStream.CopyNewest(FFrame, FWidth, FHeight)) {
+        throw NoCanvasDrawing();
+    }
+}
+
+QRect TPortalScreenCast::Monitor() const { return QRect(0, 0, FWidth, FHeight); }
+
+TPixelBuffer TPortalScreenCast::Read(const QRect& Area) {
+    if (Area.isEmpty() || !Monitor().contains(Area)) throw NoCanvasDrawing();
+    uint8_t* At = FFrame.data() + (size_t(Area.y()) * size_t(FWidth) + size_t(Area.x())) * 4;
+    return {At, FWidth * 4, Area.width(), Area.height(), 4};
+}
+
+}  // namespace platform

@@ -1,0 +1,108 @@
+#include "PortalScreenshot.h"
+
+#include <QDBusMessage>
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrl>
+#include <unistd.h>
+#include "SysUtils.h"
+
+namespace platform {
+
+namespace {
+const char* const ScreenshotInterface = "org.freedesktop.portal.Screenshot";
+
+// Read, then deleted whatever the picture holds: the portal leaves one on every call.
+QImage TakeFile(const QString& Path) {
+    QImage Picture(Path);
+    unlink(Path.toLocal8Bit().constData());
+    return Picture;
+}
+}  // namespace
+
+TPortalScreenshot::TPortalScreenshot(TLayoutSource Layout, const QDBusConnection& Bus)
+    : FBus(Bus), FLayout(std::move(Layout)) {}
+
+TPortalScreenshot::~TPortalScreenshot() { Cancel(); }
+
+bool TPortalScreenshot::Offered(const QDBusConnection& Bus) {
+    if (!Bus.isConnected()) return false;
+    QDBusMessage Get = QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), QString::fromLatin1(PortalPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    Get.setArguments({QString::fromLatin1(ScreenshotInterface), QStringLiteral("version")});
+    return Bus.call(Get, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+}
+
+void TPortalScreenshot::Take(TDone Done) {
+    Cancel();
+    const QVariantMap Options{{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}};
+    FRequest = TPortalRequest::Call(FBus, QString::fromLatin1(ScreenshotInterface), QStringLiteral("Screenshot"),
+                                    {QString()}, Options, [this, Done](const TPortalAnswer& Answer) {
+                                        FRequest = nullptr;
+                                        TPortalAnswer Result = Answer;
+                                        if (Result.Code == TPortalAnswer::Granted && !Keep(Result.Results)) {
+                                            Result.Code = TPortalAnswer::Failed;
+                                            Result.Error = FError;
+                                        }
+                                        if (Result.Code != TPortalAnswer::Granted) FError = Result.Error;
+                                        if (Done) Done(Result);
+                                    });
+}
+
+// GNOME answers a denial with "other" (2), not "cancelled" (1); as the last route, any answer
+// but yes counts as the user's no. Only a portal that does not answer at all is absent.
+void TPortalScreenshot::Ask(TAnswered Answered) {
+    Take([Answered](const TPortalAnswer& Answer) {
+        if (!Answered) return;
+        // A yes whose picture could not be read is still a yes.
+        if (Answer.Code == TPortalAnswer::Granted || Answer.Response == 0) Answered(TAskAnswer::Granted);
+        else if (Answer.Response > 0) Answered(TAskAnswer::Refused);
+        else Answered(TAskAnswer::Unavailable);
+    });
+}
+
+bool TPortalScreenshot::Keep(const QVariantMap& Results) {
+    const QUrl Uri(Results.value(QStringLiteral("uri")).toString());
+    if (!Uri.isLocalFile()) {
+        FError = QStringLiteral("no picture file");
+        return false;
+    }
+    const QImage Desktop = TakeFile(Uri.toLocalFile());
+    if (Desktop.isNull()) {
+        FError = QStringLiteral("the picture could not be read");
+        return false;
+    }
+    const std::vector<TWaylandOutput> Layout = FLayout ? FLayout() : std::vector<TWaylandOutput>();
+    FFrame = Desktop.copy(PrimaryAreaIn(Layout, Desktop.size())).convertToFormat(QImage::Format_RGB32);
+    return true;
+}
+
+void TPortalScreenshot::Cancel() {
+    if (FRequest) FRequest->Cancel();
+    FRequest = nullptr;
+}
+
+void TPortalScreenshot::Grab() {
+    if (Taking()) throw NoCanvasDrawing();
+    QEventLoop Wait;
+    bool Granted = false, Answered = false;
+    Take([&](const TPortalAnswer& Answer) {
+        Answered = true;
+        Granted = Answer.Code == TPortalAnswer::Granted;
+        Wait.quit();
+    });
+    QTimer::singleShot(FTimeout, &Wait, &QEventLoop::quit);
+    if (!Answered) Wait.exec();
+    if (!Answered) {
+        Cancel();
+        FError = QStringLiteral("no answer in time");
+    }
+    if (!Granted) throw NoCanvasDrawing();
+}
+
+QRect TPortalScreenshot::Monitor() const { return FFrame.rect(); }
+
+TPixelBuffer TPortalScreenshot::Read(const QRect& Area) { return AreaOf(FFrame, Area); }
+
+}  // namespace platform
