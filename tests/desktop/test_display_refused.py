@@ -1,5 +1,6 @@
 """Start-up on a display that cannot be used says what is wrong with it: a screen the server
-does not have, a server that refuses this user, no server at all."""
+does not have, a server that refuses this user, no server at all, no Wayland compositor where
+WAYLAND_DISPLAY points."""
 import os
 import struct
 import subprocess
@@ -12,9 +13,10 @@ NO_SERVER = "no X server answers there"
 
 
 def start(binary, display, cwd, **env):
-    environment = dict(os.environ, DISPLAY=display, **env)
-    environment.pop("QT_QPA_PLATFORM", None)
-    environment.pop("WAYLAND_DISPLAY", None)
+    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY")}
+    if display is not None:
+        environment["DISPLAY"] = display
+    environment.update(env)
     result = subprocess.run([binary], cwd=cwd, env=environment, capture_output=True, text=True, timeout=30)
     assert result.returncode == 1, result.stderr
     ours = [line for line in result.stderr.splitlines() if line.startswith("screenshot: ")]
@@ -53,3 +55,30 @@ def test_no_server_at_all(screenshot_bin, tmp_path):
     # Nothing listens on the loopback port of display 59000 (TCP port 65000).
     message = start(screenshot_bin, "127.0.0.1:59000", tmp_path)
     assert NO_SERVER in message, message
+
+
+# Nothing listens at these: an empty runtime folder of the test's own, a port nothing uses.
+NO_X = "127.0.0.1:59000"
+NO_X_MESSAGE = "cannot open the display 127.0.0.1:59000 (DISPLAY): no X server answers there."
+
+
+@pytest.mark.parametrize("display, env, expected", [
+    (None, {"WAYLAND_DISPLAY": "wayland-none"},
+     "cannot open the display: no Wayland compositor answers at wayland-none (WAYLAND_DISPLAY), and DISPLAY is not set."),
+    (NO_X, {"WAYLAND_DISPLAY": "wayland-none"},
+     NO_X_MESSAGE + " No Wayland compositor answers at wayland-none (WAYLAND_DISPLAY) either."),
+    (None, {"QT_QPA_PLATFORM": "wayland"},
+     "cannot open the Wayland display: WAYLAND_DISPLAY is not set."),
+    (NO_X, {"QT_QPA_PLATFORM": "wayland", "WAYLAND_DISPLAY": "wayland-none"},
+     "cannot open the Wayland display wayland-none (WAYLAND_DISPLAY): no compositor answers there."),
+    # Asked for X11, the absent compositor is no part of the answer.
+    (NO_X, {"QT_QPA_PLATFORM": "xcb", "WAYLAND_DISPLAY": "wayland-none"}, NO_X_MESSAGE),
+], ids=["compositor gone, no X", "neither answers", "Wayland asked, none named", "Wayland asked, none answers",
+        "X11 asked"])
+def test_no_wayland_compositor_where_it_is_named(screenshot_bin, tmp_path, display, env, expected):
+    runtime = tmp_path / "runtime"
+    runtime.mkdir(mode=0o700)
+    (tmp_path / "work").mkdir()
+    message = start(screenshot_bin, display, tmp_path / "work", XDG_RUNTIME_DIR=str(runtime), **env)
+    assert message == "screenshot: " + expected
+    assert list((tmp_path / "work").iterdir()) == []
