@@ -8,7 +8,7 @@ import time
 
 import pytest
 
-from mainwindow import EXIT, START, MainWindow, shots_in, wait_until
+from mainwindow import CLIENT_SIZE, EXIT, START, MainWindow, shots_in, wait_until
 from pictures import assert_shot_of, bmp_layout, noise
 from wayland_harness import Sway
 
@@ -44,6 +44,19 @@ def test_click_and_typed_names_shoot_the_screen(screenshot_bin):
         assert window.app.wait(10) == 0, window.app.stderr
         # Nothing from the program on a plain run: the screen's choice is told only when asked for.
         assert not [line for line in window.app.stderr.splitlines() if line.startswith("screenshot:")]
+
+
+@pytest.mark.parametrize("xwayland", [False, True], ids=["native", "through Xwayland"])
+def test_the_window_has_its_size_centred_and_floating(screenshot_bin, xwayland):
+    with Sway(xwayland=xwayland) as sway:
+        window = start(sway, screenshot_bin, view=sway.through_xwayland() if xwayland else None)
+        x, y, w, h = window.geometry()
+        assert w == CLIENT_SIZE[0]
+        assert 15 <= window.menu_bar_height() <= 40, "the client area is 170x230 below the menu bar"
+        assert abs(x + w / 2 - 1920 / 2) <= 30 and abs(y + h / 2 - 1080 / 2) <= 30
+        node = sway.wait_window(window.app.pid)
+        # A fixed size: sway floats the window instead of tiling it over the whole output.
+        assert node["type"] == "floating_con", node
 
 
 def _second_output_left_of_the_first(sway):
