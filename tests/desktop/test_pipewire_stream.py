@@ -93,6 +93,7 @@ def test_stream_waits_a_bounded_time_for_a_first_frame(build_dir, colour):
         check_wait(got, colour, got["ready"] == "1")
         if colour:
             assert got["uniform"] == "1", got
+        assert reader.wait(COMMAND_TIMEOUT) == 0, reader.stderr
 
 
 @CASES
