@@ -97,7 +97,7 @@ def test_stream_waits_a_bounded_time_for_a_first_frame(build_dir, colour):
 
 
 @CASES
-def test_screen_cast_shot_fails_without_a_first_frame(build_dir, colour):
+def test_screen_cast_shot_waits_a_bounded_time_for_a_first_frame(build_dir, colour):
     with PipeWireSession() as session:
         source, node = start_source(session, build_dir, colour)
         portal = session.start([session.program(build_dir / "tests" / "fakescreencast"), node])
