@@ -13,9 +13,8 @@
 #include <QDBusVariant>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
+#include "PipeWireSocket.h"
 
 namespace {
 const char* const Root = "/org/freedesktop/portal/desktop";
@@ -43,16 +42,6 @@ const QDBusArgument& operator>>(const QDBusArgument& Argument, TStream& Stream) 
 Q_DECLARE_METATYPE(TStream)
 
 namespace {
-int ConnectToPipeWire() {
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    std::snprintf(Address.sun_path, sizeof Address.sun_path, "%s/pipewire-0", qgetenv("XDG_RUNTIME_DIR").constData());
-    const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (Fd >= 0 && connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0) return Fd;
-    if (Fd >= 0) close(Fd);
-    return -1;
-}
-
 class TFakePortal : public QDBusVirtualObject {
 public:
     explicit TFakePortal(uint Node) : FNode(Node) {}

@@ -4,10 +4,6 @@
 // the source is linked), then waits up to TIMEOUT_MS for a frame and prints what it got:
 //   ready=0|1 elapsed_ms=N copied=0|1 [size=WxH pixel=RRGGBB uniform=0|1]
 // Usage: pwstreamwait NODE TIMEOUT_MS
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,31 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "PipeWireSocket.h"
 #include "internal/PipeWireStream.h"
-
-namespace {
-int ConnectToDaemon() {
-    const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
-    sockaddr_un Address{};
-    Address.sun_family = AF_UNIX;
-    std::snprintf(Address.sun_path, sizeof Address.sun_path, "%s/pipewire-0", Runtime ? Runtime : "");
-    const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (Fd < 0 || connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) < 0) {
-        std::perror(Address.sun_path);
-        if (Fd >= 0) close(Fd);
-        return -1;
-    }
-    return Fd;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: pwstreamwait NODE TIMEOUT_MS\n");
         return 2;
     }
-    const int Fd = ConnectToDaemon();
-    if (Fd < 0) return 1;
+    const int Fd = ConnectToPipeWire();
+    if (Fd < 0) {
+        std::perror("pipewire-0");
+        return 1;
+    }
     platform::TPipeWireStream Stream;
     std::string Error;
     if (!Stream.Connect(Fd, uint32_t(std::strtoul(argv[1], nullptr, 10)), Error)) {
