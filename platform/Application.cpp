@@ -80,6 +80,8 @@ void TApplication::Dispatch(const std::function<void()>& Handler) {
         Handler();
     } catch (const EAbort&) {
         // Silent by its nature: nothing to show.
+    } catch (const EInOutError& E) {
+        ShowException(E.what(), E.FileName());
     } catch (const std::exception& E) {
         ShowException(E.what());
     } catch (...) {
@@ -91,7 +93,8 @@ void TApplication::Dispatch(const std::function<void()>& Handler) {
 // Behind the first box one more waits, the newest failure: a series failing at every tick never
 // leaves more than two boxes to dismiss. The box on screen is not merged with: a failure like it
 // that comes later still gets its box.
-void TApplication::ShowException(const String& Message) {
+void TApplication::ShowException(const String& Message, const String& FileName) {
+    (void)FileName;   // not shown yet
     const auto Waiting = FPendingErrors.begin() + (FBoxOpen ? 1 : 0);
     if (std::find(Waiting, FPendingErrors.end(), Message) != FPendingErrors.end()) return;
     if (FPendingErrors.size() == 2) FPendingErrors.pop_back();

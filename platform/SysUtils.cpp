@@ -87,8 +87,10 @@ int32_t AddWrapping(int32_t A, int32_t B) { return int32_t(uint32_t(A) + uint32_
 EConvertError InvalidInteger(const String& Text) {
     return EConvertError("'" + Text + "' is not a valid integer value");
 }
-EFCreateError CannotCreateFile(const String& FileName) { return EFCreateError("Cannot create file " + FileName); }
-EWriteError StreamWriteError() { return EWriteError("Stream write error"); }
+EFCreateError CannotCreateFile(const String& FileName) {
+    return EFCreateError("Cannot create file " + FileName, FileName);
+}
+EWriteError StreamWriteError(const String& FileName) { return EWriteError("Stream write error", FileName); }
 EOutOfResources NoMoreTimers() { return EOutOfResources("Not enough timers available"); }
 EInvalidOperation NoCanvasDrawing() { return EInvalidOperation("Canvas does not allow drawing"); }
 void Abort() { throw EAbort("Operation aborted"); }

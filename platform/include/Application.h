@@ -41,8 +41,8 @@ public:
     // that escapes it to the error box, opened after the handler has returned.
     void Dispatch(const std::function<void()>& Handler);
     // Queues a failure for the error box: at most one waits behind the first, the newest;
-    // identical waiting messages are merged.
-    void ShowException(const String& Message);
+    // identical waiting messages are merged. FileName, where known, is the file it concerns.
+    void ShowException(const String& Message, const String& FileName = {});
     // Messages waiting for, or shown in, the error box (for checks).
     const std::deque<String>& PendingErrors() const { return FPendingErrors; }
 

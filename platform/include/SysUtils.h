@@ -25,7 +25,16 @@ public:
 };
 
 class EConvertError : public Exception { using Exception::Exception; };
-class EInOutError : public Exception { using Exception::Exception; };
+// A failure of a file: the name it concerns travels beside the message, which need not say it.
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(const String& Message, const String& FileName = {})
+        : Exception(Message), FFileName(FileName) {}
+    const String& FileName() const { return FFileName; }
+
+private:
+    String FFileName;
+};
 class EFCreateError : public EInOutError { using EInOutError::EInOutError; };
 class EWriteError : public EInOutError { using EInOutError::EInOutError; };
 class EOutOfResources : public Exception { using Exception::Exception; };
@@ -40,7 +49,7 @@ class EDescriptionError : public Exception { using Exception::Exception; };
 // The fixed failure messages.
 EConvertError InvalidInteger(const String& Text);        // "'%s' is not a valid integer value"
 EFCreateError CannotCreateFile(const String& FileName);  // "Cannot create file %s"
-EWriteError StreamWriteError();                          // "Stream write error"
+EWriteError StreamWriteError(const String& FileName = {});  // "Stream write error"
 EOutOfResources NoMoreTimers();                          // "Not enough timers available"
 EInvalidOperation NoCanvasDrawing();                     // "Canvas does not allow drawing"
 // Throws EAbort.

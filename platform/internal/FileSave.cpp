@@ -176,11 +176,11 @@ void WriteInPlace(const String& Path, const String& FileName, std::span<const ui
     if (File.Get() < 0 || ::fstat(File.Get(), &Info) != 0 || !S_ISREG(Info.st_mode)) throw CannotCreateFile(FileName);
     if (!Reserve(File.Get(), Data.size())) {
         (void)::ftruncate(File.Get(), Info.st_size);   // a partial reservation may have grown it
-        throw StreamWriteError();
+        throw StreamWriteError(FileName);
     }
     const bool Written =
         WriteAll(File.Get(), Data) && ::ftruncate(File.Get(), off_t(Data.size())) == 0 && Flush(File.Get());
-    if (!File.Close() || !Written) throw StreamWriteError();
+    if (!File.Close() || !Written) throw StreamWriteError(FileName);
 }
 
 // A folder opened for reading can be flushed; one we may only search still serves the *at calls.
@@ -204,7 +204,7 @@ void WriteFileSafely(const String& FileName, std::span<const uint8_t> Data) {
     if (Folder.Get() < 0) throw CannotCreateFile(FileName);
     switch (ReplaceByRename(Folder.Get(), Name.Base, Exists ? &Earlier : nullptr, Data)) {
         case TRenamed::Done: return;
-        case TRenamed::ShortWrite: throw StreamWriteError();
+        case TRenamed::ShortWrite: throw StreamWriteError(FileName);
         case TRenamed::NotPossible: break;
     }
     // A read-only folder, or another user's file in a sticky one: still writable itself.

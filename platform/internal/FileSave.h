@@ -15,7 +15,7 @@ namespace platform {
 // has the whole blocks of a temporary file written directly, past the page cache.
 // Cannot create the file (no folder, no access, a folder of that name, a NUL in the name, a name
 // too long): CannotCreateFile(FileName). A write that falls short (disk full, file size limit):
-// StreamWriteError(). Either way no temporary file is left and an earlier file is untouched,
+// StreamWriteError(FileName). Either way no temporary file is left and an earlier file is untouched,
 // except where an in-place write fails after its room was reserved.
 void WriteFileSafely(const String& FileName, std::span<const uint8_t> Data);
 

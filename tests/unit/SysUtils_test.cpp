@@ -114,6 +114,14 @@ TEST(FailureMessages, ExactTexts) {
     EXPECT_EQ(NoCanvasDrawing().Message(), "Canvas does not allow drawing");
 }
 
+// The file a failure concerns travels beside the message, which keeps its fixed text.
+TEST(FailureMessages, FileFailuresNameTheirFile) {
+    EXPECT_EQ(CannotCreateFile("1.jpg").FileName(), "1.jpg");
+    const EWriteError Short = StreamWriteError("2.jpg");
+    EXPECT_EQ(Short.Message(), "Stream write error");
+    EXPECT_EQ(Short.FileName(), "2.jpg");
+}
+
 TEST(FailureMessages, KindsCatchableAsTheirBases) {
     EXPECT_THROW(throw CannotCreateFile("a"), EInOutError);
     EXPECT_THROW(throw StreamWriteError(), EInOutError);
