@@ -109,16 +109,41 @@ String XDisplayProblem() {
     return {};
 }
 
-// The compositor WAYLAND_DISPLAY names, when one answers there; empty otherwise.
-String AnsweringWaylandDisplay() {
+struct TWaylandCompositor {
+    String Display;            // empty when none answers
+    bool DecoratesWindows = false;
+};
+
+void NoteGlobal(void* Data, wl_registry*, uint32_t, const char* Interface, uint32_t) {
+    if (std::strcmp(Interface, "zxdg_decoration_manager_v1") == 0)
+        static_cast<TWaylandCompositor*>(Data)->DecoratesWindows = true;
+}
+void IgnoreGlobalRemoved(void*, wl_registry*, uint32_t) {}
+
+// The compositor WAYLAND_DISPLAY names, when one answers there, and whether it offers to draw
+// the windows' frames itself.
+TWaylandCompositor AnsweringWaylandCompositor() {
     const char* Name = std::getenv("WAYLAND_DISPLAY");
     if (!Name || !*Name) return {};
     // A relative name lies in XDG_RUNTIME_DIR; without one, libwayland would only complain.
     if (Name[0] != '/' && !std::getenv("XDG_RUNTIME_DIR")) return {};
     wl_display* Display = wl_display_connect(Name);
     if (!Display) return {};
+    TWaylandCompositor Compositor{Name};
+    static const wl_registry_listener Listener{NoteGlobal, IgnoreGlobalRemoved};
+    wl_registry* Registry = wl_display_get_registry(Display);
+    wl_registry_add_listener(Registry, &Listener, &Compositor);
+    (void)wl_display_roundtrip(Display);
+    wl_registry_destroy(Registry);
     wl_display_disconnect(Display);
-    return Name;
+    return Compositor;
+}
+
+// Qt asks its OpenGL buffer integration whether it may draw frames of its own, and so loads
+// Mesa (some 50 MB) at the first window, though the windows are plain shared memory. Where the
+// compositor draws the frames, Qt's own are not wanted, and nor is that question.
+void UseCompositorFrames(const TWaylandCompositor& Compositor) {
+    if (Compositor.DecoratesWindows) setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
 }
 
 // Qt's Wayland platform is a package of its own (qt6-wayland); without it Qt would abort.
@@ -139,7 +164,8 @@ void RequireWaylandPlatform(const String& ProgramName, const String& Display) {
 
 void RequireUsableDisplay(int argc, char** argv, const String& ProgramName) {
     const String Platform = PlatformName(argc, argv);
-    const String Wayland = AnsweringWaylandDisplay();
+    const TWaylandCompositor Compositor = AnsweringWaylandCompositor();
+    const String& Wayland = Compositor.Display;
     if (Platform.rfind("wayland", 0) == 0) {
         if (Wayland.empty()) {
             const char* Name = std::getenv("WAYLAND_DISPLAY");
@@ -149,6 +175,7 @@ void RequireUsableDisplay(int argc, char** argv, const String& ProgramName) {
                                                                "is not set."));
         }
         RequireWaylandPlatform(ProgramName, Wayland);
+        UseCompositorFrames(Compositor);
         return;
     }
     if (!Platform.empty() && Platform.rfind("xcb", 0) != 0) return;
@@ -168,6 +195,7 @@ void RequireUsableDisplay(int argc, char** argv, const String& ProgramName) {
     }
     RequireWaylandPlatform(ProgramName, Wayland);
     setenv("QT_QPA_PLATFORM", "wayland", 1);
+    UseCompositorFrames(Compositor);
 }
 
 }  // namespace platform
