@@ -33,6 +33,25 @@ QRect PrimaryDisplay() {
     return Primary ? Primary->geometry() : QRect();
 }
 
+// What the last whole-screen stretch wrote and where, so that the next one into the same
+// picture, untouched since (its cache key changes with every write), need only redo what
+// changed on the screen.
+struct TLastStretch {
+    qint64 DestKey = 0;
+    TRect DestRect{}, Source{};
+    QRect DestClip, Readable;
+
+    bool SameAs(const TLastStretch& Other) const {
+        return DestKey == Other.DestKey && DestRect == Other.DestRect && Source == Other.Source &&
+               DestClip == Other.DestClip && Readable == Other.Readable;
+    }
+};
+
+TLastStretch& LastStretch() {
+    static TLastStretch Last;
+    return Last;
+}
+
 TRect Moved(const TRect& R, const QPoint& By) {
     return Rect(R.Left + By.x(), R.Top + By.y(), R.Right + By.x(), R.Bottom + By.y());
 }
@@ -54,11 +73,25 @@ public:
         // Only the part on the root can be read; the rest reads as 0.
         const QRect Readable =
             QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Display.Root();
-        TPixelBuffer Pixels{};
-        if (!Readable.isEmpty()) Pixels = Display.Read(Readable);
-        else if (!Display.Connected()) throw NoCanvasDrawing();
         const TRect InPixels = Moved(OnRoot, -Readable.topLeft());
-        Stretch(Display, Pixels, InPixels, Dest, DestRect, DestClip);
+        TLastStretch This{Dest.cacheKey(), DestRect, InPixels, DestClip, Readable};
+        const bool Again = LastStretch().SameAs(This);
+        LastStretch() = {};
+        TPixelBuffer Pixels{};
+        std::vector<QRect> Changed;
+        if (Again && !Readable.isEmpty() && Display.ReadChanges(Readable, Pixels, Changed)) {
+            for (const QRect& Change : Changed) {
+                const QRect Area = DestAreaOf(Change, InPixels, DestRect);
+                const QRect Clip = DestClip.isNull() ? Area : Area & DestClip;
+                if (!Clip.isEmpty()) Stretch(Display, Pixels, InPixels, Dest, DestRect, Clip);
+            }
+        } else {
+            if (!Readable.isEmpty()) Pixels = Display.Read(Readable);
+            else if (!Display.Connected()) throw NoCanvasDrawing();
+            Stretch(Display, Pixels, InPixels, Dest, DestRect, DestClip);
+        }
+        This.DestKey = Dest.cacheKey();
+        LastStretch() = This;
     }
 
 private:

@@ -6,6 +6,7 @@ set -euo pipefail
 # qt6-wayland: the windows where there is no X server at all (a Wayland session without Xwayland);
 # libpipewire: the desktop portal's screen cast; plasma-wayland-protocols: KDE's order of outputs.
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
+  libxcb-damage0-dev libxcb-xfixes0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols qt6-wayland
   libpipewire-0.3-dev plasma-wayland-protocols)
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs.

@@ -29,6 +29,14 @@ public:
     // Area (within Root) in the source's pixel layout, valid until the next Read.
     // Throws NoCanvasDrawing() when the screen cannot be read.
     virtual TPixelBuffer Read(const QRect& Area) = 0;
+    // Area read again where the source can tell what changed on the screen since its last read
+    // of that same area: only the changed parts are read, into the pixels handed out then (now
+    // Pixels), and Changed lists them in Area's coordinates (empty: nothing changed). False
+    // where it cannot tell (no earlier read of that area, no way to follow changes): Read then.
+    virtual bool ReadChanges(const QRect& Area, TPixelBuffer& Pixels, std::vector<QRect>& Changed) {
+        (void)Area, (void)Pixels, (void)Changed;
+        return false;
+    }
 
     // A shot takes the whole-screen context. A source that needs the desktop's consent gets it
     // here, and takes the picture the shot then reads: a shot of the user's waits while the

@@ -24,6 +24,19 @@ inline int SourceAt(int SourceStart, int64_t D, int64_t SourceLength, int64_t Le
     return SourceStart + int(D * SourceLength / Length);
 }
 
+// The first destination step whose source lies at or after source step K: the inverse of
+// SourceAt, ceil(K * Length / SourceLength) kept within 0..Length.
+int64_t FirstStepAt(int64_t K, int64_t SourceLength, int64_t Length) {
+    if (K <= 0) return 0;
+    return std::min(Length, (K * Length + SourceLength - 1) / SourceLength);
+}
+
+// Destination [Begin, End) of one axis whose source lies in [From, To).
+TSpan DestSpanOf(int From, int To, int SourceStart, int SourceLength, int DestStart, int Length) {
+    return {DestStart + int(FirstStepAt(int64_t(From) - SourceStart, SourceLength, Length)),
+            DestStart + int(FirstStepAt(int64_t(To) - SourceStart, SourceLength, Length))};
+}
+
 // Where each visible destination column reads in a source row. The mapping is monotonic, so
 // the columns whose source lies outside the buffer form a run at either end (they get zeros).
 struct TColumnMap {
@@ -169,6 +182,17 @@ void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest,
     }
     TPixelBuffer DestBuffer = PixelsOf(Dest);
     StretchNearest(PixelsOf(*From), SourceRect, DestBuffer, DestRect, DestClip);
+}
+
+QRect DestAreaOf(const QRect& SourceArea, const TRect& SourceRect, const TRect& DestRect) {
+    const TRect S = SourceRect.Normalized();
+    const TRect D = DestRect.Normalized();
+    if (S.Width() == 0 || S.Height() == 0 || SourceArea.isEmpty()) return {};
+    const TSpan Columns =
+        DestSpanOf(SourceArea.left(), SourceArea.right() + 1, S.Left, S.Width(), D.Left, D.Width());
+    const TSpan Rows = DestSpanOf(SourceArea.top(), SourceArea.bottom() + 1, S.Top, S.Height(), D.Top, D.Height());
+    if (Columns.Begin >= Columns.End || Rows.Begin >= Rows.End) return {};
+    return QRect(QPoint(Columns.Begin, Rows.Begin), QPoint(Columns.End - 1, Rows.End - 1));
 }
 
 }  // namespace platform

@@ -13,6 +13,9 @@ namespace platform {
 // source buffer read as 0.
 void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelBuffer& Dest,
                     const TRect& DestRect, const QRect& DestClip);
+// The destination pixels whose source, by the stretch's rule, lies in SourceArea (in the
+// source buffer's coordinates): those a change there alters. Both rectangles normalised.
+QRect DestAreaOf(const QRect& SourceArea, const TRect& SourceRect, const TRect& DestRect);
 // The same over two images; Source is converted to Dest's format first when they differ.
 void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest, const TRect& DestRect,
                     const QRect& DestClip);

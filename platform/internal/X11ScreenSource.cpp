@@ -9,6 +9,7 @@
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include "X11Damage.h"
 
 namespace platform {
 
@@ -150,6 +151,10 @@ struct TX11ScreenSource::TState {
     bool Shm = false;
     TSegment Segment;
     TXcbPtr<xcb_get_image_reply_t> PlainReply;
+    // What changed since the segment was last filled, and the area it then held (null where it
+    // holds nothing whole).
+    std::unique_ptr<TX11Damage> Damage;
+    QRect Mirrored;
 
     int BytesPerLine(int Width) const {
         const int64_t Bits = int64_t(Width) * BitsPerPixel;
@@ -171,6 +176,32 @@ struct TX11ScreenSource::TState {
         if (!Reply) return false;
         Out = {Segment.Address, Stride, Area.width(), Area.height(), BitsPerPixel / 8};
         return true;
+    }
+
+    // The whole area into the segment; from here on the changes to it are followed.
+    bool ReadWhole(const QRect& Area, TPixelBuffer& Out) {
+        Mirrored = QRect();
+        if (!Damage) Damage = std::make_unique<TX11Damage>(Connection, Root);
+        (void)Damage->TakeChanges();   // all of them are in the read that follows
+        if (!ReadShared(Area, Out)) return false;
+        if (Damage->Available()) Mirrored = Area;
+        return true;
+    }
+
+    // The changed rows of the mirrored area into their places in the segment, all requests sent
+    // before the first answer is awaited.
+    bool ReadBands(const std::vector<QRect>& Bands) {
+        const int Stride = BytesPerLine(Mirrored.width());
+        std::vector<xcb_shm_get_image_cookie_t> Requests;
+        for (const QRect& Band : Bands) {
+            const uint32_t Offset = uint32_t(Band.top() - Mirrored.top()) * uint32_t(Stride);
+            Requests.push_back(xcb_shm_get_image(Connection, Root, int16_t(Mirrored.x()), int16_t(Band.top()),
+                                                 uint16_t(Mirrored.width()), uint16_t(Band.height()), ~0u,
+                                                 XCB_IMAGE_FORMAT_Z_PIXMAP, Segment.Id, Offset));
+        }
+        bool All = true;
+        for (const auto Request : Requests) All = bool(AwaitReply(xcb_shm_get_image_reply, Connection, Request)) && All;
+        return All;
     }
 
     // A plain GetImage: the pixels travel through the socket.
@@ -202,7 +233,9 @@ void TX11ScreenSource::ForgetAtExit() {
 void TX11ScreenSource::Forget() {
     if (!FState) return;
     // Only talk to the server while Qt's connection is still the one we attached on.
-    FState->Segment.Release(QtConnection() == FState->Connection ? FState->Connection : nullptr);
+    xcb_connection_t* Live = QtConnection() == FState->Connection ? FState->Connection : nullptr;
+    FState->Segment.Release(Live);
+    if (FState->Damage) FState->Damage->Release(Live);
     FState.reset();
 }
 
@@ -340,7 +373,7 @@ TPixelBuffer TX11ScreenSource::Read(const QRect& Area) {
         throw NoCanvasDrawing();
     }
     TPixelBuffer Out{};
-    if (State->Shm && State->ReadShared(Area, Out)) return Out;
+    if (State->Shm && State->ReadWhole(Area, Out)) return Out;
     // Shared memory failed once: it will not start working later on this connection.
     if (State->Shm) {
         State->Shm = false;
@@ -348,6 +381,22 @@ TPixelBuffer TX11ScreenSource::Read(const QRect& Area) {
     }
     if (!State->ReadPlain(Area, Out)) throw NoCanvasDrawing();
     return Out;
+}
+
+bool TX11ScreenSource::ReadChanges(const QRect& Area, TPixelBuffer& Pixels, std::vector<QRect>& Changed) {
+    TState* State = ConnectionState();
+    if (!State || !State->Shm || State->Mirrored.isNull() || State->Mirrored != Area || !State->RootRect.contains(Area))
+        return false;
+    const std::vector<QRect> Bands = ChangedBands(State->Damage->TakeChanges(), Area);
+    if (!State->Damage->Available() || !State->ReadBands(Bands)) {
+        State->Mirrored = QRect();
+        return false;
+    }
+    Pixels = {State->Segment.Address, State->BytesPerLine(Area.width()), Area.width(), Area.height(),
+              State->BitsPerPixel / 8};
+    Changed.clear();
+    for (const QRect& Band : Bands) Changed.push_back(Band.translated(-Area.topLeft()));
+    return true;
 }
 
 }  // namespace platform

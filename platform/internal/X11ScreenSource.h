@@ -25,6 +25,9 @@ public:
     std::vector<TColor> Palette() override;
     QImage::Format ImageFormat() override;
     TPixelBuffer Read(const QRect& Area) override;
+    // Through the kept shared memory and the server's record of changes (DAMAGE): the rows
+    // that changed, as full-width bands.
+    bool ReadChanges(const QRect& Area, TPixelBuffer& Pixels, std::vector<QRect>& Changed) override;
     std::string Name() const override { return "X11"; }
     // Whether the server is Xwayland, whose root cannot be read: the XWAYLAND extension, or
     // (Xwayland before 23 has none) RandR outputs named XWAYLAND0, XWAYLAND1, ...

@@ -212,3 +212,39 @@ TEST(StretchBuffersRefused, PixelSizesOtherThanEqualOrFourIntoThree) {
 }
 
 }  // namespace
+
+namespace {
+// The destination pixels whose source, by the stretch's own rule, lies in Area: counted one by
+// one, as a model of DestAreaOf.
+QRect DestAreaByRule(const QRect& Area, const TRect& S, const TRect& D) {
+    QRect Found;
+    for (int Y = D.Top; Y < D.Bottom; ++Y) {
+        const int SY = S.Top + int(int64_t(Y - D.Top) * S.Height() / D.Height());
+        for (int X = D.Left; X < D.Right; ++X) {
+            const int SX = S.Left + int(int64_t(X - D.Left) * S.Width() / D.Width());
+            if (Area.contains(SX, SY)) Found |= QRect(X, Y, 1, 1);
+        }
+    }
+    return Found;
+}
+}  // namespace
+
+// A change in a part of the screen alters exactly these pixels of the picture: squeezed,
+// enlarged, off the origin, at the edges and for one pixel.
+TEST(StretchNearest, DestAreaOfAChangeIsWhereItsPixelsGo) {
+    const std::vector<std::tuple<TRect, TRect, QRect>> Cases = {
+        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), QRect(10, 20, 30, 40)},
+        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), QRect(191, 107, 1, 1)},
+        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), QRect(0, 0, 1, 1)},
+        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), QRect(1, 1, 1, 1)},   // a pixel no column reads
+        {Rect(0, 0, 80, 60), Rect(0, 0, 120, 90), QRect(5, 7, 3, 2)},
+        {Rect(0, 0, 80, 60), Rect(0, 0, 120, 90), QRect(0, 0, 80, 60)},
+        {Rect(10, 5, 90, 65), Rect(3, 4, 123, 94), QRect(12, 6, 20, 30)},
+        {Rect(0, 0, 7, 3), Rect(0, 0, 120, 90), QRect(6, 2, 1, 1)},
+    };
+    for (const auto& [S, D, Area] : Cases) {
+        SCOPED_TRACE(testing::Message() << "area " << Area.x() << "," << Area.y() << " " << Area.width() << "x"
+                                        << Area.height() << " of " << S.Width() << "x" << S.Height());
+        EXPECT_EQ(DestAreaOf(Area, S, D), DestAreaByRule(Area, S, D));
+    }
+}
