@@ -23,13 +23,20 @@ The period is timed from inotify: the monotonic clock when each file is renamed 
 read by a thread of this script as the event comes (file mtimes are coarse, they are printed
 for comparison).
 
+Between two shots the screen changes as --changes says, each kind a series of its own: "none"
+(a still screen: a slide, a document), "small" (a 100x80 rectangle somewhere), "whole" (the
+whole screen filled anew). The change is made by paintroot (a test program of the build) right
+after a shot's reading; the counters are read again once it is done, so what the change itself
+costs the X server is counted apart (printed as "change") and never as part of a shot.
+
 Usage: series_bench.py BINARY [--shots N] [--scrot-runs N] [--modes 1920x1080x24,...]
-                               [--folder DIR]
+                               [--changes none,small,whole] [--folder DIR]
 """
 import argparse
 import ctypes
 import os
 import queue
+import random
 import select
 import shutil
 import statistics
@@ -48,10 +55,12 @@ from mainwindow import START, STOP, MainWindow  # noqa: E402
 PERIOD = 2.0
 HALF_PERIOD = PERIOD / 2
 MODES = "1920x1080x24,3840x2160x24,1920x1080x16"
-TARGET_MS = {"1920x1080x24": 4.0, "3840x2160x24": 10.0}   # CPU per shot, median
+# CPU per shot, median, by mode and by what changes between shots.
+TARGET_MS = {("1920x1080x24", "whole"): 3.0, ("1920x1080x24", "none"): 1.2, ("3840x2160x24", "whole"): 5.0}
 MEMORY_TARGET_MB = 60
-SCROT_RATIO = 15   # a shot at least this many times cheaper than one scrot process
+SCROT_RATIO = 30   # a shot at least this many times cheaper than one scrot process
 MEMORY_FILE_SYSTEMS = {"tmpfs", "ramfs"}
+CHANGES = "none,small,whole"
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 
@@ -213,10 +222,32 @@ def report_idle(what, program, server, periods=2):
     print(f"{what}, per {PERIOD * 1000:.0f} ms: program {idle[0]:.3f} ms, X server {idle[1]:.3f} ms")
 
 
-def series(xserver, mode, binary, base, shots):
+class ScreenChange:
+    """What happens on the screen between two shots, made by paintroot."""
+
+    def __init__(self, kind, xserver, paintroot):
+        self.kind, self.xserver, self.paintroot = kind, xserver, paintroot
+        self.random = random.Random(1)
+        self.count = 0
+
+    def make(self):
+        if self.kind == "none":
+            return
+        self.count += 1
+        colour = f"{self.random.randrange(1 << 24):06x}"
+        if self.kind == "small":
+            x, y = self.random.randrange(self.xserver.width - 100), self.random.randrange(self.xserver.height - 80)
+            area = f"{x},{y},100,80"
+        else:
+            area = f"0,0,{self.xserver.width},{self.xserver.height}"
+        self.xserver.run(self.paintroot, f"{area},{colour}")
+
+
+def series(xserver, mode, binary, base, shots, change):
     """Per-shot CPU (program + server, ms) of a series of shots on xserver."""
     folder = Path(tempfile.mkdtemp(prefix=f"series-{mode}-", dir=base))
-    print(f"== {mode}: {shots} shots from the menu, files in {folder} ({file_system_of(folder)})")
+    print(f"== {mode}, screen changes between shots: {change.kind}; {shots} shots from the menu, files in "
+          f"{folder} ({file_system_of(folder)})")
     try:
         window = MainWindow.start(xserver, binary, folder)
         time.sleep(1)   # start-up's last paints
@@ -236,7 +267,7 @@ def series(xserver, mode, binary, base, shots):
             raise RuntimeError("the first shot came before the counters were first read")
         program_ticks_at_start = program.ticks_since_start()
         server_ticks_at_start = server.ticks_since_start()
-        per_shot, seen, names, memory = [], [], [], []
+        per_shot, seen, names, memory, changes = [], [], [], [], []
         for _ in range(shots):
             appeared = watch.next_file(PERIOD * 3)
             if appeared is None:
@@ -247,6 +278,9 @@ def series(xserver, mode, binary, base, shots):
             time.sleep(max(0, when + HALF_PERIOD - time.monotonic()))
             per_shot.append((ms(program.read()), ms(server.read())))
             memory.append(peak_memory_kib(window.app.pid))
+            change.make()
+            changes.append(ms(server.read()))
+            program.read()
         program_ticks = program.ticks_since_start() - program_ticks_at_start
         server_ticks = server.ticks_since_start() - server_ticks_at_start
         window.choose(STOP)
@@ -256,9 +290,12 @@ def series(xserver, mode, binary, base, shots):
         shutil.rmtree(folder, ignore_errors=True)
 
     print_shots(per_shot)
+    if change.kind != "none":
+        print(f"  change (paintroot's drawing, X server, not counted in any shot): {describe(changes)}")
     median = statistics.median(p + s for p, s in per_shot)
-    if mode in TARGET_MS:
-        print(f"  target: median of both at most {TARGET_MS[mode]:.0f} ms: {verdict(median <= TARGET_MS[mode])}")
+    target = TARGET_MS.get((mode, change.kind))
+    if target:
+        print(f"  target: median of both at most {target:.1f} ms: {verdict(median <= target)}")
     program_total = sum(p for p, _ in per_shot)
     server_total = sum(s for _, s in per_shot)
     print(f"  check, series totals: program {program_total:.1f} ms (utime+stime {ms(program_ticks):.0f} ms), "
@@ -345,15 +382,19 @@ def main():
     parser.add_argument("--shots", type=int, default=20)
     parser.add_argument("--scrot-runs", type=int, default=10)
     parser.add_argument("--modes", default=MODES)
+    parser.add_argument("--changes", default=CHANGES, help="what changes between shots: none, small, whole")
     parser.add_argument("--folder", help="where the shots go (default /var/tmp); not tmpfs")
     args = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)
     base = disk_folder(args.folder)
+    paintroot = args.binary.resolve().parent / "tests" / "paintroot"
     for mode in args.modes.split(","):
         width, height, depth = (int(v) for v in mode.split("x"))
-        with XServer(width, height, depth) as xserver:
-            both = series(xserver, mode, args.binary.resolve(), base, args.shots)
-            scrot_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
+        for kind in args.changes.split(","):
+            with XServer(width, height, depth) as xserver:
+                both = series(xserver, mode, args.binary.resolve(), base, args.shots,
+                              ScreenChange(kind, xserver, paintroot))
+                scrot_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
 
 
 if __name__ == "__main__":

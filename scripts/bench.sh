@@ -15,7 +15,7 @@ for src in "$repo"/bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); d
 
 "$repo/scripts/deps.sh" bench
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" showpicture >/dev/null
+cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" showpicture paintroot >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=
