@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "Menus.h"
 #include "ClientSurface.h"
 #include "Dispatch.h"
+#include "FrameHints.h"
 #include "MenuKeys.h"
 
 namespace platform {
@@ -34,6 +36,32 @@ void TFrameWidget::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     TForm* Form = FForm;
     Dispatch([Form] { Form->Close(); });
+}
+
+void TFrameWidget::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange) PutBack();
+}
+
+void TFrameWidget::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    if (Event->size() != minimumSize() && minimumSize() == maximumSize()) PutBack();
+}
+
+// After the event that brought the change: Qt records the window manager's state and size only
+// once its handlers are done, and one request back is enough however many events come.
+void TFrameWidget::PutBack() {
+    if (FPuttingBack) return;
+    FPuttingBack = true;
+    QMetaObject::invokeMethod(this, [this] {
+        FPuttingBack = false;
+        Qt::WindowStates Refused = Qt::WindowFullScreen;
+        const TBorderIcons Icons = FForm->BorderIcons();
+        if (!(Icons & biMaximize)) Refused |= Qt::WindowMaximized;
+        if (!(Icons & biMinimize)) Refused |= Qt::WindowMinimized;
+        if (windowState() & Refused) setWindowState(windowState() & ~Refused);
+        if (minimumSize() == maximumSize() && size() != minimumSize()) resize(minimumSize());
+    }, Qt::QueuedConnection);
 }
 
 TFormWindow::TFormWindow(TForm* Form)
@@ -66,6 +94,8 @@ void TFormWindow::ApplyBorderIcons(TBorderIcons Icons) {
     if (Icons & biMaximize) Flags |= Qt::WindowMaximizeButtonHint;
     const bool WasVisible = Frame->isVisible();
     Frame->setWindowFlags(Flags);
+    // Qt writes its own hints whenever it sets the flags of a window it has made.
+    if (Frame->testAttribute(Qt::WA_WState_Created)) DescribeFrameToWindowManager(Frame.get(), Icons);
     if (WasVisible) Frame->show();
 }
 

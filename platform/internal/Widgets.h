@@ -23,16 +23,22 @@ class TMainMenu;
 // widget; nullptr when the parent has none.
 QWidget* ContainerOf(const TWinControl* Parent);
 
-// The form's top-level widget: closing it from its frame goes through the form's Close.
+// The form's top-level widget: closing it from its frame goes through the form's Close. It
+// keeps its fixed size: a window manager that maximises it, makes it full screen, minimises it
+// against its border icons, or resizes it anyway is asked to put it back.
 class TFrameWidget : public QWidget {
 public:
     explicit TFrameWidget(TForm* Form);
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    void PutBack();
     TForm* FForm;
+    bool FPuttingBack = false;
 };
 
 // The top-level window of a form: a fixed-size frame holding the menu bar above the client
