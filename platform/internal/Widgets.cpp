@@ -17,6 +17,7 @@
 #include "Dispatch.h"
 #include "FrameHints.h"
 #include "MenuKeys.h"
+#include "MenuRows.h"
 
 namespace platform {
 
@@ -66,7 +67,7 @@ void TFrameWidget::PutBack() {
 
 TFormWindow::TFormWindow(TForm* Form)
     : Frame(std::make_unique<TFrameWidget>(Form)), MenuBar(new QMenuBar(Frame.get())),
-      Surface(new TClientSurface(Form, Frame.get())) {
+      MenuRows(new TMenuRows(MenuBar, Frame.get())), Surface(new TClientSurface(Form, Frame.get())) {
     MenuBar->setNativeMenuBar(false);
     MenuBar->hide();
     UseMenuFromKeyboard(MenuBar, Frame.get());
@@ -76,9 +77,7 @@ TFormWindow::TFormWindow(TForm* Form)
 TFormWindow::~TFormWindow() = default;
 
 void TFormWindow::SetClientSize(int Width, int Height) {
-    const int BarHeight = MenuBar->actions().isEmpty() ? 0 : MenuBar->sizeHint().height();
-    MenuBar->setGeometry(0, 0, Width, BarHeight);
-    MenuBar->setVisible(BarHeight > 0);
+    const int BarHeight = MenuRows->Arrange(Width);
     Surface->move(0, BarHeight);
     Surface->SetClientSize(Width, Height);
     // Not resizable: the frame is exactly the menu bar above the client area.
@@ -116,12 +115,13 @@ void AddItems(QMenu* Menu, TMenuItem* Parent) {
 
 // Top-level items with sub-items open a menu; those without are commands on the bar itself.
 void TFormWindow::BuildMenu(TMainMenu* Menu) {
+    MenuRows->Gather();
     MenuBar->clear();
     if (!Menu) return;
     for (TMenuItem* Item : Menu->Items()->Items()) {
         if (!Item->Items().empty()) {
             QMenu* Submenu = MenuBar->addMenu(ToQString(Item->Caption()));
-            WatchMenuKeys(MenuBar, Submenu);
+            WatchMenuKeys(Submenu);
             AddItems(Submenu, Item);
         } else {
             QAction* Action = MenuBar->addAction(ToQString(Item->Caption()));

@@ -18,6 +18,7 @@ namespace platform {
 class TClientSurface;
 class TFrameWidget;
 class TMainMenu;
+class TMenuRows;
 
 // The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
 // widget; nullptr when the parent has none.
@@ -41,8 +42,8 @@ private:
     bool FPuttingBack = false;
 };
 
-// The top-level window of a form: a fixed-size frame holding the menu bar above the client
-// surface.
+// The top-level window of a form: a fixed-size frame holding the menu bar (one row or more)
+// above the client surface.
 struct TFormWindow {
     explicit TFormWindow(TForm* Form);
     ~TFormWindow();
@@ -54,7 +55,9 @@ struct TFormWindow {
     void BuildMenu(TMainMenu* Menu);
 
     std::unique_ptr<TFrameWidget> Frame;
+    // The menu bar's first row.
     QMenuBar* MenuBar;
+    TMenuRows* MenuRows;
     TClientSurface* Surface;
 };
 
