@@ -88,3 +88,34 @@ def test_the_frame_is_offered_no_resize_minimise_or_maximise(screenshot_bin, tmp
         wait_until(lambda: "Normal" in desktop.run("xprop", "-id", window.wid, "WM_STATE"), 5,
                    what="the window back from being minimised")
         assert window.wid in desktop.windows_of(window.app.pid)
+
+
+def test_under_kwin_the_window_comes_back_to_its_size_and_from_being_minimised(screenshot_bin):
+    """KWin offers minimise to every ordinary window whatever its Motif hints say (its
+    allowed actions list it), and carries out a request for full screen though it lists no
+    such action: the window comes back from both."""
+    from wayland_desktops import KWin
+
+    with KWin(1024, 768) as kwin:
+        view = kwin.through_xwayland()
+        window = MainWindow(view, view.start([screenshot_bin]), timeout=30)
+        fixed = size(window)
+
+        def x11(*argv):
+            return kwin.run(*map(str, argv)).stdout.decode()
+
+        flags, functions, decorations = [int(word, 16) for word in
+                                         x11("xprop", "-id", window.wid, "_MOTIF_WM_HINTS")
+                                         .split("=")[1].replace(",", " ").split()][:3]
+        assert not functions & (FUNCTION_RESIZE | FUNCTION_MINIMIZE | FUNCTION_MAXIMIZE), hex(functions)
+        assert not decorations & (DECOR_RESIZE | DECOR_MINIMIZE | DECOR_MAXIMIZE), hex(decorations)
+        actions = x11("xprop", "-id", window.wid, "_NET_WM_ALLOWED_ACTIONS")
+        for action in ("RESIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "FULLSCREEN"):
+            assert f"_NET_WM_ACTION_{action}," not in actions + ",", (action, actions)
+
+        x11("wmctrl", "-i", "-r", window.wid, "-b", "add,fullscreen")
+        wait_for_size(window, fixed, "full screen")
+        x11("xdotool", "windowminimize", window.wid)
+        time.sleep(0.5)
+        wait_until(lambda: "Normal" in x11("xprop", "-id", window.wid, "WM_STATE"), 5,
+                   what="the window back from being minimised")
