@@ -96,7 +96,8 @@ bool TMenuRows::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 bool TMenuRows::CrossesRow(QMenuBar* Row, int Key, bool FromMenu) {
-    const auto Used = size_t(std::count_if(FRows.begin(), FRows.end(), [](QMenuBar* R) { return !R->actions().isEmpty(); }));
+    const auto Used =
+        size_t(std::count_if(FRows.begin(), FRows.end(), [](QMenuBar* R) { return !R->actions().isEmpty(); }));
     const QList<QAction*> Entries = Row->actions();
     const QAction* Active = Row->activeAction();
     if (Used < 2 || Entries.isEmpty() || !Active) return false;
@@ -120,7 +121,7 @@ void TMenuRows::LeaveRow(QMenuBar* Row) {
 }
 
 // From a menu to an entry with a menu: that menu opens. Otherwise the row takes the keyboard at
-// its first entry, or its last one coming from the right.
+// its first entry, or at its last one when Left brought the keyboard there.
 void TMenuRows::EnterRow(int Index, bool AtEnd, bool Open) {
     QMenuBar* Row = FRows[size_t(Index)];
     QAction* Entry = AtEnd ? Row->actions().last() : Row->actions().first();
