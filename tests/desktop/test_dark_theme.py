@@ -29,12 +29,11 @@ def contrast(a, b):
 
 def text_contrast(picture, field):
     """The field's background (its commonest colour inside the frame) against the colour of its
-    text (the pixel that differs most from that background)."""
+    text (the next commonest: the letters' pixels outnumber the text cursor's)."""
     left, top, width, height = field
     inside = picture.crop((left + 3, top + 3, left + width - 3, top + height - 3))
-    colours = Counter(inside.getdata())
-    background = colours.most_common(1)[0][0]
-    return max(contrast(background, colour) for colour in colours)
+    (background, _), (text, _) = Counter(inside.getdata()).most_common(2)
+    return contrast(background, text)
 
 
 @pytest.fixture
