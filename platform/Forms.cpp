@@ -9,6 +9,7 @@
 #include "Menus.h"
 #include "Resources.h"
 #include "internal/ClientSurface.h"
+#include "internal/FrameHints.h"
 #include "internal/Widgets.h"
 
 namespace platform {
@@ -177,6 +178,8 @@ void TForm::Show() {
     }
     TWinControl::SetVisible(true);
     QWidget* Frame = FWindow->Frame.get();
+    // Before the window is mapped: a window manager reads what it may do with it at that point.
+    DescribeFrameToWindowManager(Frame, FBorderIcons);
     Frame->show();
     Frame->raise();
     Frame->activateWindow();

@@ -17,6 +17,14 @@ constexpr TColor clActiveCaption = TColor(0x80000002u);
 constexpr TColor clWindowText = TColor(0x80000008u);
 constexpr TColor clBtnFace = TColor(0x8000000Fu);
 constexpr TColor clGradientActiveCaption = TColor(0x8000001Bu);
+constexpr TColor clWindow = TColor(0x80000005u);
+constexpr TColor clHighlight = TColor(0x8000000Du);
+constexpr TColor clHighlightText = TColor(0x8000000Eu);
+constexpr TColor clBtnShadow = TColor(0x80000010u);
+constexpr TColor clGrayText = TColor(0x80000011u);
+constexpr TColor clBtnHighlight = TColor(0x80000014u);
+constexpr TColor cl3DDkShadow = TColor(0x80000015u);
+constexpr TColor cl3DLight = TColor(0x80000016u);
 // A plain colour from its red, green and blue (0 to 255), and the three of a plain colour.
 constexpr TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
 constexpr int GetRValue(TColor Color) { return Color & 0xFF; }

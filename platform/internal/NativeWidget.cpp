@@ -28,6 +28,27 @@ protected:
 };
 
 constexpr const char* ControlProperty = "platformControl";
+
+// Every colour a control is drawn with comes from the layer's own scheme, as its text colour
+// does from its font: a desktop theme's dark field behind the window's black text would leave
+// the text unreadable, and the window around the fields is the description's, not the theme's.
+void UseLayerColours(QPalette& Palette) {
+    const struct {
+        QPalette::ColorRole Role;
+        TColor Color;
+    } Roles[] = {
+        {QPalette::Window, clBtnFace},          {QPalette::Button, clBtnFace},
+        {QPalette::Base, clWindow},             {QPalette::AlternateBase, clWindow},
+        {QPalette::Highlight, clHighlight},     {QPalette::HighlightedText, clHighlightText},
+        {QPalette::Light, clBtnHighlight},      {QPalette::Midlight, cl3DLight},
+        {QPalette::Mid, clBtnShadow},           {QPalette::Dark, clBtnShadow},
+        {QPalette::Shadow, cl3DDkShadow},       {QPalette::PlaceholderText, clGrayText},
+    };
+    for (const auto& [Role, Color] : Roles) Palette.setColor(Role, QColorOf(Color));
+    // Disabled text is grey on the same background, as the classic scheme draws it.
+    for (const QPalette::ColorRole Role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        Palette.setColor(QPalette::Disabled, Role, QColorOf(clGrayText));
+}
 }  // namespace
 
 void TNativeWidget::Place(const TControl& Control) {
@@ -57,9 +78,12 @@ void TNativeWidget::SetFont(const TFont& Font) {
     Widget->setFont(FontFor(Font));
     QPalette Palette = Widget->palette();
     const QColor Color = QColorOf(Font.Color());
-    Palette.setColor(QPalette::WindowText, Color);
-    Palette.setColor(QPalette::Text, Color);
-    Palette.setColor(QPalette::ButtonText, Color);
+    for (const QPalette::ColorGroup Group : {QPalette::Active, QPalette::Inactive}) {
+        Palette.setColor(Group, QPalette::WindowText, Color);
+        Palette.setColor(Group, QPalette::Text, Color);
+        Palette.setColor(Group, QPalette::ButtonText, Color);
+    }
+    UseLayerColours(Palette);
     Widget->setPalette(Palette);
 }
 

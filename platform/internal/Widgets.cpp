@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include "Menus.h"
 #include "ClientSurface.h"
 #include "Dispatch.h"
+#include "FrameHints.h"
 #include "MenuKeys.h"
+#include "MenuRows.h"
 
 namespace platform {
 
@@ -36,9 +39,35 @@ void TFrameWidget::closeEvent(QCloseEvent* Event) {
     Dispatch([Form] { Form->Close(); });
 }
 
+void TFrameWidget::changeEvent(QEvent* Event) {
+    QWidget::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange) PutBack();
+}
+
+void TFrameWidget::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    if (Event->size() != minimumSize() && minimumSize() == maximumSize()) PutBack();
+}
+
+// After the event that brought the change: Qt records the window manager's state and size only
+// once its handlers are done, and one request back is enough however many events come.
+void TFrameWidget::PutBack() {
+    if (FPuttingBack) return;
+    FPuttingBack = true;
+    QMetaObject::invokeMethod(this, [this] {
+        FPuttingBack = false;
+        Qt::WindowStates Refused = Qt::WindowFullScreen;
+        const TBorderIcons Icons = FForm->BorderIcons();
+        if (!(Icons & biMaximize)) Refused |= Qt::WindowMaximized;
+        if (!(Icons & biMinimize)) Refused |= Qt::WindowMinimized;
+        if (windowState() & Refused) setWindowState(windowState() & ~Refused);
+        if (minimumSize() == maximumSize() && size() != minimumSize()) resize(minimumSize());
+    }, Qt::QueuedConnection);
+}
+
 TFormWindow::TFormWindow(TForm* Form)
     : Frame(std::make_unique<TFrameWidget>(Form)), MenuBar(new QMenuBar(Frame.get())),
-      Surface(new TClientSurface(Form, Frame.get())) {
+      MenuRows(new TMenuRows(MenuBar, Frame.get())), Surface(new TClientSurface(Form, Frame.get())) {
     MenuBar->setNativeMenuBar(false);
     MenuBar->hide();
     UseMenuFromKeyboard(MenuBar, Frame.get());
@@ -48,9 +77,7 @@ TFormWindow::TFormWindow(TForm* Form)
 TFormWindow::~TFormWindow() = default;
 
 void TFormWindow::SetClientSize(int Width, int Height) {
-    const int BarHeight = MenuBar->actions().isEmpty() ? 0 : MenuBar->sizeHint().height();
-    MenuBar->setGeometry(0, 0, Width, BarHeight);
-    MenuBar->setVisible(BarHeight > 0);
+    const int BarHeight = MenuRows->Arrange(Width);
     Surface->move(0, BarHeight);
     Surface->SetClientSize(Width, Height);
     // Not resizable: the frame is exactly the menu bar above the client area.
@@ -66,6 +93,8 @@ void TFormWindow::ApplyBorderIcons(TBorderIcons Icons) {
     if (Icons & biMaximize) Flags |= Qt::WindowMaximizeButtonHint;
     const bool WasVisible = Frame->isVisible();
     Frame->setWindowFlags(Flags);
+    // Qt writes its own hints whenever it sets the flags of a window it has made.
+    if (Frame->testAttribute(Qt::WA_WState_Created)) DescribeFrameToWindowManager(Frame.get(), Icons);
     if (WasVisible) Frame->show();
 }
 
@@ -86,12 +115,13 @@ void AddItems(QMenu* Menu, TMenuItem* Parent) {
 
 // Top-level items with sub-items open a menu; those without are commands on the bar itself.
 void TFormWindow::BuildMenu(TMainMenu* Menu) {
+    MenuRows->Gather();
     MenuBar->clear();
     if (!Menu) return;
     for (TMenuItem* Item : Menu->Items()->Items()) {
         if (!Item->Items().empty()) {
             QMenu* Submenu = MenuBar->addMenu(ToQString(Item->Caption()));
-            WatchMenuKeys(MenuBar, Submenu);
+            WatchMenuKeys(Submenu);
             AddItems(Submenu, Item);
         } else {
             QAction* Action = MenuBar->addAction(ToQString(Item->Caption()));

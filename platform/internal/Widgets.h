@@ -18,25 +18,32 @@ namespace platform {
 class TClientSurface;
 class TFrameWidget;
 class TMainMenu;
+class TMenuRows;
 
 // The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
 // widget; nullptr when the parent has none.
 QWidget* ContainerOf(const TWinControl* Parent);
 
-// The form's top-level widget: closing it from its frame goes through the form's Close.
+// The form's top-level widget: closing it from its frame goes through the form's Close. It
+// keeps its fixed size: a window manager that maximises it, makes it full screen, minimises it
+// against its border icons, or resizes it anyway is asked to put it back.
 class TFrameWidget : public QWidget {
 public:
     explicit TFrameWidget(TForm* Form);
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    void PutBack();
     TForm* FForm;
+    bool FPuttingBack = false;
 };
 
-// The top-level window of a form: a fixed-size frame holding the menu bar above the client
-// surface.
+// The top-level window of a form: a fixed-size frame holding the menu bar (one row or more)
+// above the client surface.
 struct TFormWindow {
     explicit TFormWindow(TForm* Form);
     ~TFormWindow();
@@ -48,7 +55,9 @@ struct TFormWindow {
     void BuildMenu(TMainMenu* Menu);
 
     std::unique_ptr<TFrameWidget> Frame;
+    // The menu bar's first row.
     QMenuBar* MenuBar;
+    TMenuRows* MenuRows;
     TClientSurface* Surface;
 };
 

@@ -70,8 +70,20 @@ class App:
         self._dir.cleanup()
 
 
+# Window managers a test may ask for by name; each keeps its settings in the server's own
+# temporary folder (HOME), so none reads or writes the user's.
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "fluxbox": ["fluxbox", "-no-slit", "-no-toolbar"],
+    "icewm": ["icewm"],
+    "i3": ["i3", "-c", "{home}/i3.conf"],
+}
+I3_CONFIG = "font pango:monospace 8\n"
+
+
 class XServer:
-    """Xvfb on a free display (chosen by Xvfb itself through -displayfd), optionally openbox.
+    """Xvfb on a free display (chosen by Xvfb itself through -displayfd), optionally with a
+    window manager: wm=True is openbox, or a name from WINDOW_MANAGERS.
     extra_args go to Xvfb, e.g. ("-extension", "MIT-SHM") for a server without shared memory."""
 
     def __init__(self, width=1920, height=1080, depth=24, wm=False, extra_args=()):
@@ -139,13 +151,17 @@ class XServer:
         return int(text.strip())
 
     def _start_wm(self):
-        self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+        name = "openbox" if self.wm is True else self.wm
+        home = Path(self._tmp.name)
+        (home / "i3.conf").write_text(I3_CONFIG)
+        argv = [word.format(home=home) for word in WINDOW_MANAGERS[name]]
+        self._wm = subprocess.Popen(argv, env=dict(self.env, HOME=str(home)),
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + START_TIMEOUT
         while not (self._wm_claimed_screen() and self._wm_frames_a_probe()):
             if time.monotonic() > deadline or self._wm.poll() is not None:
-                raise RuntimeError("openbox did not come up")
+                raise RuntimeError(f"{name} did not come up")
             time.sleep(0.05)
 
     def _wm_claimed_screen(self):
@@ -154,7 +170,7 @@ class XServer:
         return "window id" in result.stdout
 
     def _wm_frames_a_probe(self, timeout=2):
-        """True once openbox maps a throwaway window of ours.
+        """True once the window manager maps a throwaway window of ours.
 
         openbox claims the screen before it handles map requests, and a window mapped in
         between stays unmapped for good; so a probe window must be seen managed first.
