@@ -332,7 +332,7 @@ class ScreenReader:
     exist, so none is started behind our back. Use as a context manager."""
 
     ORCA = "orca"
-    _SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?\{")
+    _SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?[{\[]")
 
     def __init__(self, bus):
         self.bus = bus

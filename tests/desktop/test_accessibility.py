@@ -436,6 +436,21 @@ def test_each_character_of_a_field_is_where_the_screen_shows_it(program, caption
     assert outside.getbbox() is None, "marks outside every character's rectangle"
 
 
+@pytest.mark.parametrize("tabs, field, text", [(0, "Имя:", "0"), (1, "Формат", ".jpg")])
+def test_screen_reader_reviews_the_line_of_a_field_as_its_text(program, tabs, field, text):
+    # Orca's flat review (the keypad's 8, "read the current line", on a keypad without Num
+    # Lock) reads the line where the focus is, built from where each character lies.
+    program.activate_main()
+    for _ in range(tabs):
+        program.server.key("Tab")
+    wait_until(lambda: at.name(program.focused()) == field, 5, what=f"the focus in {field}")
+    with ScreenReader(program.bus) as orca:
+        orca.wait_said(lambda u: field in u, what="the focused field")
+        orca.mark()
+        program.server.key("KP_Up")
+        assert orca.wait_said(lambda u: True, what="the current line") == text
+
+
 def test_page_up_and_page_down_step_the_interval_by_ten(program):
     program.show_settings()
     spin = at.find(program.client(SETTINGS_TITLE), "spin button", "Интервал:")
