@@ -192,9 +192,9 @@ private:
     }
 };
 
-// What the form has to say: a reader drops a label's name change unless the label has the
-// focus, which a label never has, so news is told as a notification showing, which it speaks.
-// Out of sight until the first news; then it holds the latest.
+// What the form has to say. Orca drops every label's name change (and any object's but the
+// focused one's), but speaks a notification that shows, so news is told that way. Out of sight
+// until the first news; then it holds the latest.
 class TNoticeAccessible : public QAccessibleInterface {
 public:
     explicit TNoticeAccessible(TClientSurface* Surface) : FSurface(Surface) {}
