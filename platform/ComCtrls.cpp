@@ -56,8 +56,8 @@ void TUpDown::SetPosition(int Value) {
 
 void TUpDown::SetArrowKeys(bool Value) { FArrowKeys = Value; }
 
-void TUpDown::Step(int Direction) {
-    int64_t Next = int64_t(Position()) + int64_t(Direction) * FIncrement;
+void TUpDown::Step(int Steps) {
+    int64_t Next = int64_t(Position()) + int64_t(Steps) * FIncrement;
     if (Next > FMax) Next = FWrap ? FMin : FMax;
     if (Next < FMin) Next = FWrap ? FMax : FMin;
     SetPosition(int(Next));

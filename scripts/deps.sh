@@ -12,7 +12,7 @@ run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs.
 test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
   python3-pytest imagemagick xclip sway swaybg grim wtype dbus-daemon strace e2fsprogs xfsprogs
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
   xwayland gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-wlr
   pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5
   fluxbox icewm i3-wm wmctrl qt6ct)

@@ -26,9 +26,9 @@ public:
     void SetWrap(bool Value) { FWrap = Value; }
     bool ArrowKeys() const { return FArrowKeys; }
     void SetArrowKeys(bool Value);
-    // One step up (+1) or down (-1) from the number the edit shows; stops at Min and Max
-    // unless Wrap.
-    void Step(int Direction);
+    // Steps increments up (positive) or down (negative) from the number the edit shows: one
+    // for an arrow, ten for a page; stops at Min and Max unless Wrap.
+    void Step(int Steps);
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }

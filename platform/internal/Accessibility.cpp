@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLineEdit>
+#include <QTextLayout>
+#include <QtMath>
 #include <QWindow>
 #include <algorithm>
 #include <climits>
@@ -162,10 +164,82 @@ private:
     TControl* FControl;
 };
 
-// The client area: the form's controls in creation order.
+// A window: the parts of it that show (an empty menu bar is hidden, and left out).
+class TFrameAccessible : public QAccessibleWidget {
+public:
+    explicit TFrameAccessible(TFrameWidget* Frame) : QAccessibleWidget(Frame, QAccessible::Window) {}
+
+    int childCount() const override { return int(Children().size()); }
+    QAccessibleInterface* child(int Index) const override {
+        const std::vector<QAccessibleInterface*> All = Children();
+        return Index >= 0 && Index < int(All.size()) ? All[size_t(Index)] : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* Child) const override {
+        const std::vector<QAccessibleInterface*> All = Children();
+        const auto Found = std::find(All.begin(), All.end(), Child);
+        return Found == All.end() ? -1 : int(Found - All.begin());
+    }
+
+private:
+    std::vector<QAccessibleInterface*> Children() const {
+        std::vector<QAccessibleInterface*> All;
+        for (QObject* Object : widget()->children()) {
+            auto* Part = qobject_cast<QWidget*>(Object);
+            if (!Part || Part->isWindow() || Part->isHidden()) continue;
+            if (QAccessibleInterface* Interface = QAccessible::queryAccessibleInterface(Part)) All.push_back(Interface);
+        }
+        return All;
+    }
+};
+
+// What the form has to say. Orca drops every label's name change (and any object's but the
+// focused one's), but speaks a notification that shows, so news is told that way. Out of sight
+// until the first news; then it holds the latest.
+class TNoticeAccessible : public QAccessibleInterface {
+public:
+    explicit TNoticeAccessible(TClientSurface* Surface) : FSurface(Surface) {}
+
+    void SetNews(const QString& News) { FNews = News; }
+
+    bool isValid() const override { return !FSurface.isNull(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return FSurface ? FSurface->window()->windowHandle() : nullptr; }
+    TRelations relations(QAccessible::Relation) const override { return {}; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(FSurface.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text Kind) const override { return Kind == QAccessible::Name ? FNews : QString(); }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override {
+        QAccessible::State State;
+        State.invisible = FNews.isEmpty() || !FSurface || !FSurface->isVisible();
+        return State;
+    }
+
+private:
+    QPointer<TClientSurface> FSurface;
+    QString FNews;
+};
+
+// The client area: the form's controls in creation order, then the form's notice.
 class TSurfaceAccessible : public QAccessibleWidget {
 public:
     explicit TSurfaceAccessible(TClientSurface* Surface) : QAccessibleWidget(Surface, QAccessible::Client) {}
+    ~TSurfaceAccessible() override {
+        if (FNotice) QAccessible::deleteAccessibleInterface(FNotice);
+    }
+
+    // Shows the notice with News, which a listening reader then speaks.
+    void Announce(const QString& News) {
+        TNoticeAccessible* Shown = Notice();
+        Shown->SetNews(News);
+        QAccessibleEvent Event(Shown, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&Event);
+    }
 
     int childCount() const override { return int(Children().size()); }
     QAccessibleInterface* child(int Index) const override {
@@ -189,19 +263,29 @@ public:
     }
 
 private:
-    // Left out: pictures that decorate, an up-down (its edit stands for both) and controls
-    // nested in other windowed ones.
+    // Left out: hidden controls (a reader must not find, focus or press what a person cannot),
+    // pictures that decorate, an up-down (its edit stands for both) and controls nested in
+    // other windowed ones.
     std::vector<QAccessibleInterface*> Children() const {
-        auto* Surface = static_cast<TClientSurface*>(widget());
+        TClientSurface* Surface = this->Surface();
         std::vector<QAccessibleInterface*> All;
         for (TControl* Control : Surface->Form()->Controls()) {
+            if (!Control->Visible()) continue;
             if (auto* UpDown = dynamic_cast<TUpDown*>(Control); UpDown && UpDown->Associate()) continue;
             const QWidget* Widget = WidgetOfControl(Control);
             if (Widget && Widget->parentWidget() != Surface) continue;
             if (QAccessibleInterface* Interface = InterfaceOf(Control)) All.push_back(Interface);
         }
+        All.push_back(Notice());
         return All;
     }
+    TNoticeAccessible* Notice() const {
+        if (!FNotice) FNotice = QAccessible::registerAccessibleInterface(new TNoticeAccessible(Surface()));
+        return static_cast<TNoticeAccessible*>(QAccessible::accessibleInterface(FNotice));
+    }
+    TClientSurface* Surface() const { return static_cast<TClientSurface*>(widget()); }
+
+    mutable QAccessible::Id FNotice = 0;
 };
 
 // A single-line edit named after its label; with an up-down, one spin button with a value.
@@ -260,7 +344,23 @@ public:
     void setCursorPosition(int Position) override { Line()->setCursorPosition(Position); }
     QString text(int Start, int End) const override { return Line()->text().mid(Start, End - Start); }
     int characterCount() const override { return int(Line()->text().size()); }
-    QRect characterRect(int) const override { return QRect(); }
+    // Where the character is drawn: Qt lays the field's text out in one line, placed in the
+    // widget as its cursor rectangle tells (margins, frame and scroll included).
+    QRect characterRect(int Offset) const override {
+        const QString Shown = Line()->displayText();
+        if (Offset < 0 || Offset >= Shown.size()) return QRect();
+        QTextLayout Layout(Shown, Line()->font());
+        Layout.beginLayout();
+        const QTextLine Text = Layout.createLine();
+        Layout.endLayout();
+        const int Left = qRound(Text.cursorToX(Offset));
+        const int Right = qRound(Text.cursorToX(Offset + 1));
+        const int Cursor = qRound(Text.cursorToX(Line()->cursorPosition()));
+        const QRect CursorRect = Line()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const int Origin = CursorRect.left() + CursorMargin - Cursor;
+        const QRect Place(std::min(Left, Right) + Origin, CursorRect.top(), std::abs(Right - Left), qCeil(Text.height()));
+        return QRect(Line()->mapToGlobal(Place.topLeft()), Place.size());
+    }
     int offsetAtPoint(const QPoint& Point) const override { return Line()->cursorPositionAt(Line()->mapFromGlobal(Point)); }
     void scrollToSubstring(int, int) override {}
     QString attributes(int Offset, int* Start, int* End) const override {
@@ -286,6 +386,8 @@ public:
     QVariant minimumStepSize() const override { return UpDownFor(FEdit) ? UpDownFor(FEdit)->Increment() : 0; }
 
 private:
+    // Qt's cursor rectangle starts this far left of the cursor's column.
+    static constexpr int CursorMargin = 5;
     QLineEdit* Line() const { return static_cast<QLineEdit*>(widget()); }
     void Replace(int Start, int End, const QString& Text) {
         QString All = Line()->text();
@@ -298,7 +400,7 @@ private:
 };
 
 QAccessibleInterface* Factory(const QString&, QObject* Object) {
-    if (auto* Frame = dynamic_cast<TFrameWidget*>(Object)) return new QAccessibleWidget(Frame, QAccessible::Window);
+    if (auto* Frame = dynamic_cast<TFrameWidget*>(Object)) return new TFrameAccessible(Frame);
     if (auto* Surface = dynamic_cast<TClientSurface*>(Object)) return new TSurfaceAccessible(Surface);
     if (auto* Holder = dynamic_cast<TFocusHolder*>(Object)) return new TFocusHolderAccessible(Holder);
     if (auto* Line = qobject_cast<QLineEdit*>(Object))
@@ -327,9 +429,16 @@ void AccessibleNameChanged(const TControl* Control) {
     if (!QAccessible::isActive()) return;
     auto* Changed = const_cast<TControl*>(Control);
     Tell(InterfaceOf(Changed), QAccessible::NameChanged);
+    const auto* Label = dynamic_cast<const TLabel*>(Control);
+    if (!Label) return;
     // A label's field is named after it.
-    if (const auto* Label = dynamic_cast<const TLabel*>(Control))
-        Tell(InterfaceOf(Label->FocusControl()), QAccessible::NameChanged);
+    Tell(InterfaceOf(Label->FocusControl()), QAccessible::NameChanged);
+    // A label that changes under a person's action (a click, a key, a reader's press) is news
+    // to them; a timer's changes are not told, or a series would talk over all else.
+    TClientSurface* Surface = SurfaceOf(Control);
+    if (!Surface || !Surface->isVisible() || !Control->Visible() || DispatchedOrigin() != TEventOrigin::User) return;
+    if (auto* Area = dynamic_cast<TSurfaceAccessible*>(QAccessible::queryAccessibleInterface(Surface)))
+        Area->Announce(ToQString(Label->Caption()));
 }
 
 void AccessibleValueChanged(const TUpDown* UpDown) {

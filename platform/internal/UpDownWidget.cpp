@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 // Two arrow buttons stacked in the control's rectangle; holding one repeats. Also watches the
-// associated edit for the Up and Down keys.
+// associated edit for the Up, Down, Page Up and Page Down keys.
 class TUpDownWidget : public QWidget {
 public:
     explicit TUpDownWidget(TUpDown* Owner) : FOwner(Owner), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
@@ -38,22 +38,34 @@ protected:
 
     bool eventFilter(QObject* Watched, QEvent* Event) override {
         if (Watched != Buddy.data() || Event->type() != QEvent::KeyPress || !FOwner->ArrowKeys()) return false;
-        const int Key = static_cast<QKeyEvent*>(Event)->key();
-        if (Key != Qt::Key_Up && Key != Qt::Key_Down) return false;
-        StepBy(Key == Qt::Key_Up ? +1 : -1);
+        const int Steps = StepsOfKey(static_cast<QKeyEvent*>(Event)->key());
+        if (Steps == 0) return false;
+        StepBy(Steps);
         return true;
     }
 
 private:
+    // Up and Down one step, Page Up and Page Down ten, as a spin box steps; other keys none.
+    static int StepsOfKey(int Key) {
+        switch (Key) {
+            case Qt::Key_Up: return +1;
+            case Qt::Key_Down: return -1;
+            case Qt::Key_PageUp: return +PageSteps;
+            case Qt::Key_PageDown: return -PageSteps;
+            default: return 0;
+        }
+    }
+    static constexpr int PageSteps = 10;
+
     void Setup(QToolButton* Button, Qt::ArrowType Arrow, int Direction) {
         Button->setArrowType(Arrow);
         Button->setAutoRepeat(true);
         Button->setFocusPolicy(Qt::NoFocus);
         QObject::connect(Button, &QToolButton::clicked, [this, Direction] { StepBy(Direction); });
     }
-    void StepBy(int Direction) {
+    void StepBy(int Steps) {
         TUpDown* Owner = FOwner;
-        Dispatch([Owner, Direction] { Owner->Step(Direction); });
+        Dispatch([Owner, Steps] { Owner->Step(Steps); });
     }
 
     TUpDown* FOwner;

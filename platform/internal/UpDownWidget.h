@@ -1,6 +1,6 @@
 #pragma once
-// Layer-internal: the spinner's widget, two arrow buttons that step it, and the Up and Down keys
-// of its associated edit.
+// Layer-internal: the spinner's widget, two arrow buttons that step it, and the Up, Down, Page Up
+// and Page Down keys of its associated edit.
 #include "NativeWidget.h"
 
 namespace platform {

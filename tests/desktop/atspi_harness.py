@@ -12,6 +12,7 @@ action and text interfaces, and events. Reads bypass the client cache, so what a
 what the program answers now.
 """
 import os
+import re
 import select
 import subprocess
 import tempfile
@@ -26,7 +27,7 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 import pyatspi  # noqa: E402,F401  (its helpers extend Atspi's classes)
 
-from harness import START_TIMEOUT, _stop  # noqa: E402
+from harness import START_TIMEOUT, App, _stop  # noqa: E402
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "/usr/libexec/at-spi2-registryd"
@@ -320,6 +321,92 @@ class AccessibilityBus:
     def listen(self, *event_types):
         """Starts recording events (e.g. "object:text-changed"); see EventLog."""
         return EventLog(event_types)
+
+
+class ScreenReader:
+    """Orca on an AccessibilityBus, as a person who cannot see the screen runs it, with what it
+    says read back from its own debug log (every utterance is logged there as it is spoken, as
+    "SPEECH OUTPUT: '...'").
+    Its settings, caches and home are a temporary folder of its own, and it speaks through no
+    speech server: the speech dispatcher's client is pointed at a spawn command that does not
+    exist, so none is started behind our back. Use as a context manager."""
+
+    ORCA = "orca"
+    _SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)' ?[{\[]")
+
+    def __init__(self, bus):
+        self.bus = bus
+        self._tmp = None
+        self._app = None
+        self._log = None
+        self._heard = 0
+
+    def __enter__(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="orca-")
+        home = Path(self._tmp.name)
+        self._log = home / "orca.log"
+        for folder in ("prefs", "config", "data", "cache"):
+            (home / folder).mkdir()
+        # Orca writes its debug log in blocks; its own customization file, read at start,
+        # makes it write each line as it comes, so the test reads what was said at once.
+        (home / "prefs" / "orca-customizations.py").write_text(
+            "import orca.debug\norca.debug.debugFile.reconfigure(line_buffering=True)\n")
+        env = dict(os.environ)
+        env.update(self.bus._daemon_env())
+        env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
+                   XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
+                   SPEECHD_CMD=str(home / "no-speech-server"), LC_ALL="C.UTF-8", LANGUAGE="")
+        try:
+            self._app = App([self.ORCA, "--debug-file", self._log, "-u", home / "prefs"], home, env)
+            try:
+                wait_until(self._started, START_TIMEOUT, what="Orca to start")
+            except AssertionError as error:
+                raise AssertionError(f"{error}: {self._app.stderr[-2000:]}") from None
+        except BaseException:
+            self._shutdown()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self._shutdown()
+        return False
+
+    def _started(self):
+        if self._app.returncode is not None:
+            raise AssertionError(f"Orca ended at start ({self._app.returncode}): {self._app.stderr}")
+        return "Startup complete" in self._log_text()
+
+    def _shutdown(self):
+        if self._app is not None:
+            self._app.close()
+            self._app = None
+        if self._tmp is not None:
+            self._tmp.cleanup()
+            self._tmp = None
+
+    def _log_text(self):
+        try:
+            return self._log.read_text(errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def spoken(self):
+        """Everything Orca has said, in order."""
+        return self._SPOKEN.findall(self._log_text())
+
+    def mark(self):
+        """Starts what since_mark returns: what Orca says from now on."""
+        self._heard = len(self.spoken())
+
+    def since_mark(self):
+        return self.spoken()[self._heard:]
+
+    def wait_said(self, matches, timeout=10, what="an utterance"):
+        """The first utterance since the mark for which matches is true, waiting for it."""
+        def found():
+            return next((u for u in self.since_mark() if matches(u)), None)
+        return wait_until(found, timeout,
+                          what=f"Orca to say {what}; it said {self.since_mark()}")
 
 
 class Event:

@@ -1,11 +1,12 @@
 """The program as a screen reader reads it over AT-SPI, and as a person without a mouse works it."""
+import re
 import time
 
 import pytest
 from PIL import Image, ImageChops
 
 import atspi_harness as at
-from atspi_harness import AccessibilityBus, wait_until
+from atspi_harness import AccessibilityBus, ScreenReader, wait_until
 from harness import XServer
 from mainwindow import MainWindow, files_in, shots_in
 
@@ -157,12 +158,20 @@ def test_exit_command_over_the_bus_ends_the_program(program):
     assert program.app.wait(10) == 0
 
 
-def test_hidden_standard_button_is_not_offered_as_showing(program):
-    everything = at.descendants(program.window(MAIN_TITLE))
+def test_hidden_standard_button_is_not_in_the_tree(program):
+    everything = at.descendants(program.root)
     fields = [o for o in everything if at.role(o) == "text" and "showing" in at.states(o)]
     assert len(fields) == 2, "the walk reaches the window's controls"
-    hidden = [o for o in everything if at.name(o) == HIDDEN_CAPTION]
-    assert all({"showing", "visible"}.isdisjoint(at.states(o)) for o in hidden), \
+    assert [at.name(o) for o in everything if at.role(o) == "push button"] == [CAPTURE_CAPTION], \
+        at.dump(program.root)
+    assert HIDDEN_CAPTION not in [at.name(o) for o in everything], at.dump(program.root)
+
+
+def test_only_the_main_window_has_a_menu_bar(program):
+    program.show_settings()
+    parts = {title: [at.role(c) for c in at.children(program.window(title))]
+             for title in (MAIN_TITLE, SETTINGS_TITLE)}
+    assert parts == {MAIN_TITLE: ["menu bar", "filler"], SETTINGS_TITLE: ["filler"]}, \
         at.dump(program.root)
 
 
@@ -331,3 +340,124 @@ def test_keyboard_focus_comes_back_to_the_capture_button_from_the_menu(program, 
     assert identity(program.focused()) == identity(button)
     program.server.key("space")
     assert program.files_after_settling(1) == ["1.jpg"]
+
+
+# --- what a reader hears, and where it finds the letters ---
+
+def focus_the_capture_button(program):
+    program.activate_main()
+    if at.name(program.focused()) != CAPTURE_CAPTION:
+        program.server.key("Tab")
+        program.server.key("Tab")
+        wait_until(lambda: at.name(program.focused()) == CAPTURE_CAPTION, 5,
+                   what="the keyboard focus on the capture button")
+
+
+def press_space_on_the_capture_button(program):
+    focus_the_capture_button(program)
+    program.server.key("space")
+
+
+def press_over_the_bus(program):
+    assert at.do_action(at.find(program.client(MAIN_TITLE), "push button", CAPTURE_CAPTION), "Press")
+
+
+def click(program):
+    program.activate_main()
+    program.main.shoot()
+
+
+def says_the_count(count):
+    return lambda utterance: re.search(rf"(^|\s){count}\.?$", utterance) is not None
+
+
+@pytest.mark.parametrize("shoot", [click, press_space_on_the_capture_button, press_over_the_bus],
+                         ids=["click", "Space", "Press"])
+def test_screen_reader_says_the_new_count_after_each_shot(program, shoot):
+    with ScreenReader(program.bus) as orca:
+        orca.wait_said(lambda u: MAIN_TITLE in u, what="the main window")   # it has found the program
+        for count in (1, 2):
+            orca.mark()
+            shoot(program)
+            program.wait_files(count)
+            said = orca.wait_said(says_the_count(count), what=f"the count {count}")
+            assert said == f"notification {count}."
+
+
+def test_screen_reader_is_not_told_each_tick_of_a_series(program):
+    with ScreenReader(program.bus) as orca:
+        orca.wait_said(lambda u: MAIN_TITLE in u, what="the main window")
+        program.command("Старт мультисьемка")
+        program.wait_files(2, timeout=8)
+        program.command("Стоп мультисьемка")
+        orca.mark()
+        press_over_the_bus(program)
+        count = len(files_in(program.cwd))
+        program.wait_files(count)
+        orca.wait_said(says_the_count(count), what=f"the count {count}")
+        assert [u for u in orca.spoken() if u.startswith("notification")] == [f"notification {count}."]
+
+
+def ink(before, after):
+    """The pixels that differ between two pictures of one place."""
+    return ImageChops.difference(before.convert("RGB"), after.convert("RGB")).convert("L").point(
+        lambda v: 255 if v else 0)
+
+
+@pytest.mark.parametrize("caption, shown", [("Имя:", "$1F"), ("Формат", "Wj.jpg")])
+def test_each_character_of_a_field_is_where_the_screen_shows_it(program, caption, shown):
+    field = at.find(program.client(MAIN_TITLE), "text", caption)
+    focus_the_capture_button(program)   # no text cursor in the fields to tell apart
+    x, y, w, h = at.screen_rect(field)
+
+    def picture():
+        time.sleep(0.3)
+        return program.server.screenshot().crop((x, y, x + w, y + h))
+    assert field.set_text_contents("")
+    wait_until(lambda: at.text(field) == "", 5, what="the field to be empty")
+    empty = picture()
+    assert field.set_text_contents(shown)
+    wait_until(lambda: at.text(field) == shown, 5, what=f"the field to show {shown}")
+    marks = ink(empty, picture())
+    assert marks.getbbox() is not None
+
+    places = [field.get_character_extents(i, at.Atspi.CoordType.SCREEN) for i in range(len(shown))]
+    covered = Image.new("L", marks.size)
+    for i, place in enumerate(places):
+        assert place.width > 0 and place.height > 0, (i, shown[i])
+        assert x <= place.x and place.x + place.width <= x + w, (i, shown[i])
+        assert y <= place.y and place.y + place.height <= y + h, (i, shown[i])
+        if i:
+            assert place.x == places[i - 1].x + places[i - 1].width, (i, shown[i])
+        box = (place.x - x, place.y - y, place.x - x + place.width, place.y - y + place.height)
+        assert marks.crop(box).getbbox() is not None, f"no mark of {shown[i]!r} in its rectangle"
+        covered.paste(255, box)
+    outside = ImageChops.subtract(marks, covered)
+    assert outside.getbbox() is None, "marks outside every character's rectangle"
+
+
+@pytest.mark.parametrize("tabs, field, text", [(0, "Имя:", "0"), (1, "Формат", ".jpg")])
+def test_screen_reader_reviews_the_line_of_a_field_as_its_text(program, tabs, field, text):
+    # Orca's flat review (the keypad's 8, "read the current line", on a keypad without Num
+    # Lock) reads the line where the focus is, built from where each character lies.
+    program.activate_main()
+    for _ in range(tabs):
+        program.server.key("Tab")
+    wait_until(lambda: at.name(program.focused()) == field, 5, what=f"the focus in {field}")
+    with ScreenReader(program.bus) as orca:
+        orca.wait_said(lambda u: field in u, what="the focused field")
+        orca.mark()
+        program.server.key("KP_Up")
+        assert orca.wait_said(lambda u: True, what="the current line") == text
+
+
+def test_page_up_and_page_down_step_the_interval_by_ten(program):
+    program.show_settings()
+    spin = at.find(program.client(SETTINGS_TITLE), "spin button", "Интервал:")
+    program.server.xdotool("windowactivate", "--sync", str(program.server.wait_window(SETTINGS_TITLE)))
+    wait_until(lambda: "focused" in at.states(spin), 5, what="the keyboard focus in the interval")
+    for key, shown in [("Prior", "10"), ("Prior", "20"), ("Up", "21"), ("Next", "11"), ("Next", "1"),
+                       ("Next", "0")] + [("Prior", str(n)) for n in range(10, 101, 10)] + [("Prior", "100")]:
+        program.server.key(key)
+        wait_until(lambda: at.text(spin) == shown, 5,
+                   what=f"{shown} after {key}; the field shows {at.text(spin)!r}")

@@ -4,12 +4,15 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include "ButtonComps.h"
+#include "Buttons.h"
 #include "ComCtrls.h"
 #include "ErrorBoxes.h"
 #include "Forms.h"
@@ -152,6 +155,107 @@ TEST_F(Accessible, ButtonPressedOverTheBusClicksOnceAndAFailureGoesToTheErrorBox
     EXPECT_EQ(Clicks, 2);
     ASSERT_EQ(Application->PendingErrors().size(), 1u);
     EXPECT_EQ(Application->PendingErrors().front(), "Cannot create file 2.jpg");
+}
+
+// Where each character's rectangle says it is, the field shows that character: every mark the
+// text makes lies in the rectangles, each letter's rectangle holds marks of its own, and the
+// rectangles follow one another without gaps. Also once the text is longer than the field and
+// it scrolls to the cursor at the end.
+TEST_F(Accessible, EachCharacterRectangleIsWhereTheFieldDrawsThatCharacter) {
+    struct Case {
+        const char* Name;
+        QString Text;
+    };
+    const Case Cases[] = {
+        {"short", "Имя: $1F"},
+        {"scrolled to its end", "0123456789abcdefghijklmnopqrstuvwxyz.jpg"},
+    };
+    QLineEdit* Line = WidgetOf<QLineEdit>(Edit);
+    UpDown->SetAssociate(nullptr);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Line->setText("");
+        Line->clearFocus();
+        const QImage Empty = Line->grab().toImage();
+        Line->setText(C.Text);
+        Line->setCursorPosition(int(C.Text.size()));
+        const QImage Shown = Line->grab().toImage();
+        QAccessibleTextInterface* Text = Field()->textInterface();
+        ASSERT_NE(Text, nullptr);
+        ASSERT_EQ(Text->characterCount(), C.Text.size());
+        const QPoint Origin = Line->mapToGlobal(QPoint(0, 0));
+        std::vector<QRect> Places;
+        for (int I = 0; I < C.Text.size(); ++I) Places.push_back(Text->characterRect(I).translated(-Origin));
+
+        auto Marks = [&](const QRect& Area) {
+            int Count = 0;
+            for (int Y = 0; Y < Shown.height(); ++Y)
+                for (int X = 0; X < Shown.width(); ++X)
+                    if (Shown.pixel(X, Y) != Empty.pixel(X, Y) && Area.contains(X, Y)) ++Count;
+            return Count;
+        };
+        const QRect Field = Line->rect();
+        QRect Covered;
+        for (size_t I = 0; I < Places.size(); ++I) {
+            SCOPED_TRACE(I);
+            ASSERT_FALSE(Places[I].isEmpty());
+            if (I > 0) {
+                EXPECT_EQ(Places[I].left(), Places[I - 1].right() + 1);
+            }
+            const QRect Visible = Places[I] & Field;
+            if (Visible == Places[I] && !C.Text[int(I)].isSpace()) {
+                EXPECT_GT(Marks(Places[I]), 0);
+            }
+            Covered |= Visible;
+        }
+        EXPECT_GT(Marks(Field), 0);
+        EXPECT_EQ(Marks(Covered), Marks(Field)) << "marks outside every character's rectangle";
+        EXPECT_TRUE(Text->characterRect(int(C.Text.size())).isEmpty());
+        EXPECT_TRUE(Text->characterRect(-1).isEmpty());
+    }
+}
+
+// As a spin box steps: Up and Down one, Page Up and Page Down ten, stopping at 0 and 100.
+TEST_F(Accessible, PageUpAndPageDownStepTheSpinnerByTenWithinItsRange) {
+    struct Case {
+        int From;
+        int Key;
+        std::string Shown;
+    };
+    const Case Cases[] = {
+        {0, Qt::Key_PageUp, "10"},  {42, Qt::Key_PageUp, "52"},  {95, Qt::Key_PageUp, "100"},
+        {100, Qt::Key_PageUp, "100"}, {42, Qt::Key_PageDown, "32"}, {5, Qt::Key_PageDown, "0"},
+        {42, Qt::Key_Up, "43"},     {42, Qt::Key_Down, "41"},
+    };
+    QLineEdit* Line = WidgetOf<QLineEdit>(Edit);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(QKeySequence(C.Key).toString().toStdString() + " from " + std::to_string(C.From));
+        UpDown->SetPosition(C.From);
+        QKeyEvent Press(QEvent::KeyPress, C.Key, Qt::NoModifier);
+        QCoreApplication::sendEvent(Line, &Press);
+        EXPECT_EQ(Line->text().toStdString(), C.Shown);
+    }
+}
+
+// A reader finds only what a person can see: no hidden control to focus or press, and no
+// empty menu bar in a window without a menu.
+TEST_F(Accessible, HiddenControlsAndAnEmptyMenuBarAreNotInTheTree) {
+    auto* Hidden = Add<TBitBtn>(10, 90, 75, 25);
+    Hidden->SetCaption("Снять");
+    Hidden->SetVisible(false);
+    QAccessibleInterface* Area = Client();
+    for (int I = 0; I < Area->childCount(); ++I) {
+        QAccessibleInterface* Child = Area->child(I);
+        ASSERT_NE(Child, nullptr);
+        EXPECT_NE(Child->text(QAccessible::Name).toStdString(), "Снять");
+        EXPECT_EQ(Area->indexOfChild(Child), I);
+    }
+    EXPECT_NE(ChildNamed(QAccessible::Button, "Снять экран"), nullptr);
+
+    QAccessibleInterface* Window = QAccessible::queryAccessibleInterface(Form->Window()->Frame.get());
+    ASSERT_EQ(Window->childCount(), 1);
+    EXPECT_EQ(Window->child(0), Area);
+    EXPECT_EQ(Window->indexOfChild(Area), 0);
 }
 
 }  // namespace
