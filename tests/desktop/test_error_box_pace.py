@@ -15,6 +15,7 @@ from mainwindow import PERIOD, START, TITLE, MainWindow, files_in
 PAUSE = 5.0              # seconds a box waits after the one before it was dismissed
 READING = 1.0            # seconds a person takes to read a box before dismissing it
 KEY_GAP = 0.4            # seconds between a person's keys
+TRIES = 5
 MENU_TO_STOP = ["F10", "Down", "Down", "Return"]   # Файл, its first entry, then Стоп
 COUNTED = re.compile(r"Cannot create file 1/nofolder/x\.bmp\.\n\n(\d+) more shots have failed since\. "
                      r"The last file:\n(\d+)/nofolder/x\.bmp")
@@ -79,21 +80,31 @@ def test_a_failing_series_is_stopped_at_a_persons_pace(window, tmp_path):
     time.sleep(max(0.0, first_shown + 4 * PERIOD + 0.5 - time.monotonic()))
     assert boxes(window) == [first]
     text = box_text(window)
+
+    # A person: a second to read each box, then the menu key by key, again until Стоп is
+    # reached. The box after a dismissal waits, and never opens over the menu, so the first
+    # try reaches it.
+    tries, dismissed_boxes = 0, 0
+    stopped = False
+    while not stopped and tries < TRIES:
+        found = boxes(window)
+        if found:
+            time.sleep(READING)
+            window.dismiss(found[0])
+            dismissed = time.monotonic()
+            dismissed_boxes += 1
+            continue
+        tries += 1
+        stopped = work_menu_to_stop(window)
+    assert stopped, f"a box came in the way of Стоп at each of {tries} tries"
+    assert (tries, dismissed_boxes) == (1, 1)
+    assert time.monotonic() - dismissed < PAUSE
+
     counted = COUNTED.fullmatch(text)
     assert counted, repr(text)
     later, last = int(counted[1]), int(counted[2])
     assert later in (3, 4, 5) and last == later + 1, text
     assert "\u200b" not in text
-
-    # A person: a second to read each box, then the menu key by key. The box after a
-    # dismissal waits, and never opens over the menu, so the first try reaches Стоп.
-    window.x.activate(first)
-    time.sleep(READING)
-    window.dismiss(first)
-    dismissed = time.monotonic()
-    assert work_menu_to_stop(window), "a box came in the way of Стоп"
-    stopped = time.monotonic()
-    assert stopped - dismissed < PAUSE
 
     # After Стоп at most the one box that was waiting: it comes at the end of the pause.
     after_stop = []

@@ -134,8 +134,9 @@ TEST_F(ErrorBox, FailuresWhileTheBoxIsOpenGoIntoItsText) {
          "Cannot create file 1/x.bmp.\n\n2 more shots have failed since. The last:\n'a' is not a valid integer value."},
     };
     for (const Case& C : Cases) {
-        TBoxAnswerer Answerer([&](size_t) {
-            for (const auto& Failure : C.WhileOpen) Failure();
+        TBoxAnswerer Answerer([&](size_t Index) {
+            if (Index == 0)
+                for (const auto& Failure : C.WhileOpen) Failure();
         });
         FailOnFile("1/x.bmp");
         Answerer.Drain();
@@ -161,8 +162,9 @@ TEST_F(ErrorBox, FailuresWithoutAFileCountToo) {
          "Canvas does not allow drawing.\n\n1 more shot has failed since. The last:\nStream write error."},
     };
     for (const Case& C : Cases) {
-        TBoxAnswerer Answerer([&](size_t) {
-            for (const String& Message : C.Later) Fail(Message);
+        TBoxAnswerer Answerer([&](size_t Index) {
+            if (Index == 0)
+                for (const String& Message : C.Later) Fail(Message);
         });
         Fail("Canvas does not allow drawing");
         Answerer.Drain();
@@ -196,7 +198,8 @@ TEST_F(ErrorBox, TicksGoOnWhileTheBoxIsOpenAndItKeepsCount) {
     int TicksWhileOpen = 0;
     size_t MostWaiting = 0;
     QString Expected;
-    TBoxAnswerer Answerer([&](size_t) {
+    TBoxAnswerer Answerer([&](size_t Index) {
+        if (Index != 0) return;
         const int Before = Ticks;
         QElapsedTimer Clock;
         Clock.start();
@@ -317,9 +320,10 @@ TEST_F(ErrorBox, ALongWordWrapsWithoutCharactersInTheText) {
 TEST_F(ErrorBox, TheOpenBoxFitsItsTextAsItGrows) {
     const String Long = String(200, 'b') + ".bmp";
     QSize Before, After;
-    TBoxAnswerer Answerer([&](size_t) {
+    TBoxAnswerer Answerer([&](size_t Index) {
         auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(Box, nullptr);
+        if (Index != 0) return;
         Before = Box->size();
         FailOnFile(Long);
         Spin(100);
