@@ -94,17 +94,23 @@ void TApplication::Dispatch(const std::function<void()>& Handler) {
 // A failure that comes while a box waits or is open goes into that box: a series failing at
 // every tick never leaves more than one box to dismiss, and that box stays current.
 void TApplication::ShowException(const String& Message, const String& FileName) {
-    if (FFailures) {
-        ++FFailures->Later;
-        FFailures->LastMessage = Message;
-        FFailures->LastFileName = FileName;
-        if (FBoxOpen) FHost->ErrorBox.SetText(ErrorText());
+    if (!FFailures) {
+        FFailures = TFailures{Message, 0, {}, {}};
+        ScheduleErrorBox(PauseLeft());
         return;
     }
-    FFailures = TFailures{Message, 0, {}, {}};
+    ++FFailures->Later;
+    FFailures->LastMessage = Message;
+    FFailures->LastFileName = FileName;
+    if (FBoxOpen) FHost->ErrorBox.SetText(ErrorText());
+}
+
+// What is left of the pause after the last dismissal.
+std::chrono::milliseconds TApplication::PauseLeft() const {
     using namespace std::chrono;
-    const auto Since = FBoxDismissed ? duration_cast<milliseconds>(steady_clock::now() - *FBoxDismissed) : FErrorBoxPause;
-    ScheduleErrorBox(std::max(FErrorBoxPause - Since, milliseconds(0)));
+    if (!FBoxDismissed) return milliseconds(0);
+    const auto Since = duration_cast<milliseconds>(steady_clock::now() - *FBoxDismissed);
+    return std::max(FErrorBoxPause - Since, milliseconds(0));
 }
 
 std::deque<String> TApplication::PendingErrors() const {

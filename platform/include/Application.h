@@ -64,6 +64,7 @@ private:
         String LastMessage;
         String LastFileName;
     };
+    std::chrono::milliseconds PauseLeft() const;
     void ScheduleErrorBox(std::chrono::milliseconds Delay);
     void ShowNextError();
     String ErrorText() const;
