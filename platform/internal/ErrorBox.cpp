@@ -118,8 +118,8 @@ void TErrorBox::SetText(const String& Text) {
     auto* Label = FBox->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     TWrapAnywhere* Wrap = Label ? TWrapAnywhere::Of(Label) : nullptr;
     const int Half = HalfScreen();
+    FBox->ensurePolished();   // the label's font is its own from here on
     if (Label && HasWordWiderThan(Shown, QFontMetrics(Label->font()), Half / 2)) {
-        FBox->ensurePolished();
         if (!Wrap) Wrap = new TWrapAnywhere(Label);
         Wrap->Fit(Shown, LabelWidthInBox(*FBox, *Label, Half));
     } else if (Wrap) {

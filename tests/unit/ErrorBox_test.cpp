@@ -339,3 +339,27 @@ TEST_F(ErrorBox, TheOpenBoxFitsItsTextAsItGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// What was typed shows as typed: a name field holding a tag is no markup for the box.
+TEST_F(ErrorBox, MarkupInAMessageIsShownAsText) {
+    const QString Shown = "'<b>5</b>' is not a valid integer value.";
+    QString Accessible;
+    int LabelWidth = 0;
+    TBoxAnswerer Answerer([&](size_t) {
+        auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        auto* Label = Box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(Label, nullptr);
+        LabelWidth = Label->sizeHint().width();
+        if (QAccessibleInterface* Text = QAccessible::queryAccessibleInterface(Label))
+            Accessible = Text->text(QAccessible::Name);
+    });
+    Fail("'<b>5</b>' is not a valid integer value");
+    Answerer.Drain();
+    EXPECT_EQ(Accessible, Shown);
+    EXPECT_GE(LabelWidth, QFontMetrics(QApplication::font()).horizontalAdvance(Shown));
+}
+
+}  // namespace
