@@ -1,11 +1,13 @@
 #include "ErrorBox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegularExpression>
@@ -57,7 +59,8 @@ QString LayoutText(QString Text) { return Text.replace(QLatin1Char('\n'), QChar:
 
 // Draws the box's label with breaks inside long words, so its text stays the message itself:
 // a screen reader reads it and a copy carries it as it is. The label is given the size of
-// its wrapped text, which the box then fits itself around.
+// its wrapped text, which the box then fits itself around. A mouse selects in the lines as
+// drawn here; the label keeps the selection, so its own copy commands go on working.
 class TWrapAnywhere : public QObject {
 public:
     explicit TWrapAnywhere(QLabel* Label) : QObject(Label), FLabel(Label) {
@@ -76,18 +79,72 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override {
-        if (Watched != FLabel || Event->type() != QEvent::Paint) return false;
-        const QRect Area = FLabel->contentsRect();
-        QTextLayout Layout(LayoutText(FLabel->text()), FLabel->font());
-        LayOut(Layout, Area.width());
-        QPainter Painter(FLabel);
-        Painter.setPen(FLabel->palette().color(FLabel->foregroundRole()));
-        Layout.draw(&Painter, Area.topLeft());
-        return true;
+        if (Watched != FLabel) return false;
+        switch (Event->type()) {
+        case QEvent::Paint:
+            Paint();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            Select(*static_cast<QMouseEvent*>(Event));
+            return true;
+        case QEvent::MouseButtonDblClick:
+            return true;   // the label would pick a word from lines of its own
+        default:
+            return false;
+        }
     }
 
 private:
+    void Paint() {
+        const QRect Area = FLabel->contentsRect();
+        QTextLayout Layout(LayoutText(FLabel->text()), FLabel->font());
+        LayOut(Layout, Area.width());
+        QList<QTextLayout::FormatRange> Selection;
+        if (FLabel->hasSelectedText()) {
+            QTextLayout::FormatRange Range;
+            Range.start = FLabel->selectionStart();
+            Range.length = static_cast<int>(FLabel->selectedText().size());
+            Range.format.setBackground(FLabel->palette().highlight());
+            Range.format.setForeground(FLabel->palette().highlightedText());
+            Selection << Range;
+        }
+        QPainter Painter(FLabel);
+        Painter.setPen(FLabel->palette().color(FLabel->foregroundRole()));
+        Layout.draw(&Painter, Area.topLeft(), Selection);
+    }
+
+    void Select(const QMouseEvent& Mouse) {
+        const int At = PositionAt(Mouse.position() - FLabel->contentsRect().topLeft());
+        if (Mouse.type() == QEvent::MouseButtonPress) {
+            FAnchor = Mouse.button() == Qt::LeftButton ? At : -1;
+            if (FAnchor >= 0) FLabel->setSelection(At, 0);
+        } else if (FAnchor >= 0 && (Mouse.buttons() & Qt::LeftButton)) {
+            FLabel->setSelection(std::min(FAnchor, At), std::abs(At - FAnchor));
+        } else if (Mouse.type() == QEvent::MouseButtonRelease) {
+            FAnchor = -1;
+            QClipboard* Clipboard = QGuiApplication::clipboard();
+            if (FLabel->hasSelectedText() && Clipboard->supportsSelection())
+                Clipboard->setText(FLabel->selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n')),
+                                   QClipboard::Selection);
+        }
+        FLabel->update();
+    }
+
+    // The position in the text under Point, in the lines as drawn.
+    int PositionAt(QPointF Point) const {
+        QTextLayout Layout(LayoutText(FLabel->text()), FLabel->font());
+        LayOut(Layout, FLabel->contentsRect().width());
+        const int Lines = Layout.lineCount();
+        if (Lines == 0) return 0;
+        int Index = 0;
+        while (Index + 1 < Lines && Point.y() >= Layout.lineAt(Index + 1).y()) ++Index;
+        return Layout.lineAt(Index).xToCursor(Point.x());
+    }
+
     QLabel* FLabel;
+    int FAnchor = -1;
 };
 
 // The width left to the label in a box of Width pixels: what the icon and the margins take

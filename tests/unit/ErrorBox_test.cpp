@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include "ErrorBoxes.h"
 #include "ExtCtrls.h"
@@ -278,13 +279,27 @@ TEST_F(ErrorBox, NoBoxOpensWhileAMenuIsInUse) {
     }
 }
 
+// What a person selects by dragging the mouse from the label's top left to To.
+QString DragAcross(QLabel& Label, QPoint To) {
+    const auto Send = [&](QEvent::Type Type, QPointF At, Qt::MouseButtons Held) {
+        QMouseEvent Mouse(Type, At, Label.mapToGlobal(At), Qt::LeftButton, Held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&Label, &Mouse);
+    };
+    const QPoint From = Label.contentsRect().topLeft();
+    Send(QEvent::MouseButtonPress, From, Qt::LeftButton);
+    Send(QEvent::MouseMove, (From + To) / 2, Qt::LeftButton);
+    Send(QEvent::MouseMove, To, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, To, Qt::NoButton);
+    return Label.selectedText();
+}
+
 // A word too long for the box wraps inside itself without characters put into the text: a
 // screen reader reads the message as it is, and a copy carries it unchanged. The box keeps
 // within half the screen and shows all of it.
 TEST_F(ErrorBox, ALongWordWrapsWithoutCharactersInTheText) {
     const String Name = "1" + String(300, 'a');
     const QString Shown = QString::fromStdString("Cannot create file " + Name + ".");
-    QString Copied, Accessible;
+    QString Copied, Accessible, DraggedAll, DraggedHalf;
     QSize BoxSize, LabelSize;
     int LineSpacing = 0;
     TBoxAnswerer Answerer([&](size_t) {
@@ -298,6 +313,8 @@ TEST_F(ErrorBox, ALongWordWrapsWithoutCharactersInTheText) {
         Copied = Label->text();   // what a selection in it copies
         if (QAccessibleInterface* Text = QAccessible::queryAccessibleInterface(Label))
             Accessible = Text->text(QAccessible::Name);
+        DraggedHalf = DragAcross(*Label, Label->contentsRect().center());
+        DraggedAll = DragAcross(*Label, Label->contentsRect().bottomRight());
     });
     FailOnFile(Name);
     Answerer.Drain();
@@ -306,6 +323,12 @@ TEST_F(ErrorBox, ALongWordWrapsWithoutCharactersInTheText) {
     EXPECT_EQ(Accessible, Shown);
     EXPECT_EQ(Copied, Shown);
     EXPECT_FALSE(Copied.contains(ZeroWidthSpace));
+    // A mouse selects in the lines as they are drawn: to the middle of the label, about half
+    // the text; over all of it, all of it, as it is.
+    EXPECT_TRUE(Shown.startsWith(DraggedHalf)) << DraggedHalf.toStdString();
+    EXPECT_GT(DraggedHalf.size(), Shown.size() / 4);
+    EXPECT_LT(DraggedHalf.size(), Shown.size() * 3 / 4);
+    EXPECT_EQ(DraggedAll, Shown);
 
     const int Half = std::min(QGuiApplication::primaryScreen()->availableGeometry().width() / 2, 500);
     EXPECT_LE(BoxSize.width(), Half);
