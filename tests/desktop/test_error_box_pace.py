@@ -1,8 +1,9 @@
 """A failing series worked by a person at a person's pace: one error box at a time, whose text
 counts the failures that came while it was open, a pause after each dismissal and no box over
 an open menu, so that "Стоп мультисьемка" can always be reached with the keyboard. The box's
-text is read as a screen reader reads it, over AT-SPI."""
+text is read as a screen reader reads it, over AT-SPI, and as a mouse selection copies it."""
 import re
+import subprocess
 import time
 
 import pytest
@@ -43,20 +44,33 @@ def boxes(window):
     return [w for w in window._visible_windows() if w != window.wid and window.window_name(w) == TITLE]
 
 
-def box_text(window):
-    """The text of the error box on screen, as a reader finds it: the box's one label with
-    text."""
+def box_label(window):
+    """The label of the error box on screen that holds its text, as a reader finds it."""
     def read():
         for frame in at.children(window.root):
             if frame is None or at.name(frame) != TITLE or "showing" not in at.states(frame):
                 continue
-            texts = [at.name(label) for label in at.descendants(frame, "label") if at.name(label)]
-            if texts and not any(role == "menu bar" for role in map(at.role, at.children(frame))):
-                return texts
+            if any(at.role(child) == "menu bar" for child in at.children(frame)):
+                continue
+            labels = [label for label in at.descendants(frame, "label") if at.name(label)]
+            if labels:
+                return labels
         return None
-    texts = wait_until(read, 10, what="the error box on the accessibility bus")
-    assert len(texts) == 1, texts
-    return texts[0]
+    labels = wait_until(read, 10, what="the error box on the accessibility bus")
+    assert len(labels) == 1, [at.name(label) for label in labels]
+    return labels[0]
+
+
+def box_text(window):
+    return at.name(box_label(window))
+
+
+def primary_selection(window):
+    """The X primary selection's text; empty while there is none."""
+    try:
+        return window.x.run("xclip", "-o", "-selection", "primary")
+    except subprocess.CalledProcessError:
+        return ""
 
 
 def work_menu_to_stop(window):
@@ -127,12 +141,23 @@ def test_a_failing_series_is_stopped_at_a_persons_pace(window, tmp_path):
     assert files_in(tmp_path) == []
 
 
-def test_long_file_name_reads_without_break_characters(window):
+def test_long_file_name_reads_and_copies_without_break_characters(window):
+    message = f"Cannot create file 1{'a' * 300}."
     window.set_format("a" * 300)
     window.shoot()
     box = window.wait_error_box()
-    text = box_text(window)
-    x, y, width, height = window.x.window_geometry(box)
+    label = box_label(window)
+    text = at.name(label)
+    _, _, width, _ = window.x.window_geometry(box)
+
+    # A person selects the whole text with the mouse: the X selection holds it as it is.
+    left, top, label_width, label_height = at.screen_rect(label)
+    window.x.press(left + 1, top + 1)
+    window.x.xdotool("mousemove", left + label_width // 2, top + label_height // 2)
+    window.x.xdotool("mousemove", left + label_width - 1, top + label_height - 1)
+    window.x.release()
+    selected = wait_until(lambda: primary_selection(window), 5, what="the selection")
     window.dismiss(box)
-    assert text == f"Cannot create file 1{'a' * 300}."
+    assert text == message
+    assert selected == message
     assert width <= window.x.width // 2
