@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 #include "Forms.h"
 #include "internal/Dispatch.h"
@@ -90,18 +91,49 @@ void TApplication::Dispatch(const std::function<void()>& Handler) {
 }
 
 // The box opens from the event loop after the failing handler has returned, never inside it.
-// Behind the first box one more waits, the newest failure: a series failing at every tick never
-// leaves more than two boxes to dismiss. The box on screen is not merged with: a failure like it
-// that comes later still gets its box.
+// A failure that comes while a box waits or is open goes into that box: a series failing at
+// every tick never leaves more than one box to dismiss, and that box stays current.
 void TApplication::ShowException(const String& Message, const String& FileName) {
-    (void)FileName;   // not shown yet
-    const auto Waiting = FPendingErrors.begin() + (FBoxOpen ? 1 : 0);
-    if (std::find(Waiting, FPendingErrors.end(), Message) != FPendingErrors.end()) return;
-    if (FPendingErrors.size() == 2) FPendingErrors.pop_back();
-    FPendingErrors.push_back(Message);
-    if (FShowingError || !QCoreApplication::instance()) return;
-    FShowingError = true;
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { ShowNextError(); }, Qt::QueuedConnection);
+    if (!FFailures) {
+        FFailures = TFailures{Message, 0, {}, {}};
+        ScheduleErrorBox(PauseLeft());
+        return;
+    }
+    ++FFailures->Later;
+    FFailures->LastMessage = Message;
+    FFailures->LastFileName = FileName;
+    if (FBoxOpen) FHost->ErrorBox.SetText(ErrorText());
+}
+
+// What is left of the pause after the last dismissal.
+std::chrono::milliseconds TApplication::PauseLeft() const {
+    using namespace std::chrono;
+    if (!FBoxDismissed) return milliseconds(0);
+    const auto Since = duration_cast<milliseconds>(steady_clock::now() - *FBoxDismissed);
+    return std::max(FErrorBoxPause - Since, milliseconds(0));
+}
+
+std::deque<String> TApplication::PendingErrors() const {
+    if (!FFailures) return {};
+    return {FFailures->Message};
+}
+
+void TApplication::ScheduleErrorBox(std::chrono::milliseconds Delay) {
+    if (!QCoreApplication::instance()) return;
+    // Precise: a coarse timer may end the pause 5 % early.
+    QTimer::singleShot(Delay, Qt::PreciseTimer, QCoreApplication::instance(), [this] { ShowNextError(); });
+}
+
+// The first message as the box shows it; below it, how many failed after it, and the last
+// one's file (or its message, where it named no file and said something else).
+String TApplication::ErrorText() const {
+    String Text = ErrorBoxText(FFailures->Message);
+    const int Later = FFailures->Later;
+    if (Later == 0) return Text;
+    Text += "\n\n" + std::to_string(Later) + (Later == 1 ? " more shot has failed since." : " more shots have failed since.");
+    if (!FFailures->LastFileName.empty()) Text += " The last file:\n" + FFailures->LastFileName;
+    else if (FFailures->LastMessage != FFailures->Message) Text += " The last:\n" + ErrorBoxText(FFailures->LastMessage);
+    return Text;
 }
 
 // A description that cannot be loaded is a fault of the program itself: it says so and ends,
@@ -119,16 +151,18 @@ void TApplication::AddForm(TForm* Form) {
     }
 }
 
-// One box at a time; failures arriving meanwhile (ticks go on in its loop) wait behind it.
+// A box never opens under a person working a menu: it waits until the menu is closed.
 void TApplication::ShowNextError() {
-    while (!FPendingErrors.empty() && !FTerminated) {
-        const String Message = FPendingErrors.front();
-        FBoxOpen = true;
-        ShowErrorBox(FTitle, ErrorBoxText(Message));
-        FBoxOpen = false;
-        FPendingErrors.pop_front();
+    if (!FFailures || FTerminated) return;
+    if (MenuInUse()) {
+        ScheduleErrorBox(std::chrono::milliseconds(100));
+        return;
     }
-    FShowingError = false;
+    FBoxOpen = true;
+    FHost->ErrorBox.Show(FTitle, ErrorText());
+    FBoxOpen = false;
+    FFailures.reset();
+    FBoxDismissed = std::chrono::steady_clock::now();
 }
 
 // Never destroyed: when Qt ends the process with exit() from inside the event loop (the X

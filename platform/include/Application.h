@@ -1,15 +1,17 @@
 #pragma once
 // The application object: the display, the forms, the event loop and the error box.
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include "Classes.h"
 
 namespace platform {
 
 class TForm;
 
-struct TApplicationHost;   // layer-internal: the Qt application and the error-box queue
+struct TApplicationHost;   // layer-internal: the Qt application and the error box
 
 class TApplication : public TComponent {
 public:
@@ -40,26 +42,41 @@ public:
     // The one entry from the toolkit into the program: runs Handler, and hands any failure
     // that escapes it to the error box, opened after the handler has returned.
     void Dispatch(const std::function<void()>& Handler);
-    // Queues a failure for the error box: at most one waits behind the first, the newest;
-    // identical waiting messages are merged. FileName, where known, is the file it concerns.
+    // Reports a failure in the error box. There is one box at a time: failures that come
+    // while it waits or is open go into it, counted, with the last one's file. FileName, where
+    // known, is the file the failure concerns.
     void ShowException(const String& Message, const String& FileName = {});
-    // Messages waiting for, or shown in, the error box (for checks).
-    const std::deque<String>& PendingErrors() const { return FPendingErrors; }
+    // The first failure of the box that waits or is open; empty when there is none (for checks).
+    std::deque<String> PendingErrors() const;
+    // How long a box waits after the one before it was dismissed (5 s): time for a person to
+    // reach the menu.
+    void SetErrorBoxPause(std::chrono::milliseconds Pause) { FErrorBoxPause = Pause; }
 
     TApplicationHost* Host() const { return FHost.get(); }
 
 private:
     friend class TForm;   // a destroyed main form lets go of MainForm
     void AddForm(TForm* Form);
+    // The failures one box reports: the first, and those that came after it.
+    struct TFailures {
+        String Message;
+        int Later = 0;
+        String LastMessage;
+        String LastFileName;
+    };
+    std::chrono::milliseconds PauseLeft() const;
+    void ScheduleErrorBox(std::chrono::milliseconds Delay);
     void ShowNextError();
+    String ErrorText() const;
     String FTitle;
     TForm* FMainForm = nullptr;
     bool FTerminated = false;
-    bool FShowingError = false;
     bool FBoxOpen = false;
+    std::optional<TFailures> FFailures;
+    std::optional<std::chrono::steady_clock::time_point> FBoxDismissed;
+    std::chrono::milliseconds FErrorBoxPause{5000};
     // The program's file name, for messages on stderr.
     String FProgramName = "program";
-    std::deque<String> FPendingErrors;
     std::unique_ptr<TApplicationHost> FHost;
 };
 

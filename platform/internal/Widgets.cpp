@@ -3,11 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QRegularExpression>
 #include <QResizeEvent>
-#include <QScreen>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -130,51 +126,11 @@ void TFormWindow::BuildMenu(TMainMenu* Menu) {
     }
 }
 
-// ---- The display and the error box ---------------------------------------------------------
+// ---- The display ---------------------------------------------------------------------------
 
 void EndWithMessage(const String& ProgramName, const String& Why) {
     std::fprintf(stderr, "%s: %s\n", ProgramName.c_str(), Why.c_str());
     std::exit(1);
-}
-
-namespace {
-// A word wider than Limit gets a break opportunity (a zero-width space) between each two of
-// its letters: a box label wraps only at spaces, so a long file name would otherwise widen
-// the box to Qt's hard limit and still run past its edge.
-QString BreakableAnywhere(const QString& Text, const QFontMetrics& Metrics, int Limit) {
-    static const QRegularExpression Word(QStringLiteral("\\S+"));
-    QString Result;
-    qsizetype Done = 0;
-    for (auto It = Word.globalMatch(Text); It.hasNext();) {
-        const QRegularExpressionMatch Match = It.next();
-        Result += Text.mid(Done, Match.capturedStart() - Done);
-        Done = Match.capturedEnd();
-        const QString Piece = Match.captured();
-        if (Metrics.horizontalAdvance(Piece) <= Limit) {
-            Result += Piece;
-            continue;
-        }
-        QTextBoundaryFinder Letters(QTextBoundaryFinder::Grapheme, Piece);
-        qsizetype From = 0;
-        for (qsizetype To = Letters.toNextBoundary(); To > 0; To = Letters.toNextBoundary()) {
-            if (From > 0) Result += QChar(0x200B);
-            Result += Piece.mid(From, To - From);
-            From = To;
-        }
-    }
-    return Result + Text.mid(Done);
-}
-}  // namespace
-
-// Qt keeps a box within half its screen (500 pixels at most) while its text can wrap.
-void ShowErrorBox(const String& Title, const String& Text) {
-    QMessageBox Box(QMessageBox::Critical, ToQString(Title), QString(), QMessageBox::Ok);
-    const QScreen* Screen = QGuiApplication::primaryScreen();
-    const int Half = Screen ? std::min(Screen->availableGeometry().width() / 2, 500) : 500;
-    Box.setText(BreakableAnywhere(ToQString(Text), QFontMetrics(Box.font()), Half / 2));
-    Box.setObjectName("ErrorBox");
-    Box.setWindowModality(Qt::ApplicationModal);
-    Box.exec();
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <memory>
 #include "Forms.h"
 #include "Dispatch.h"
+#include "ErrorBox.h"
 #include "NativeWidget.h"
 #include "QtConversions.h"
 
@@ -68,12 +69,11 @@ struct TApplicationHost {
     QCoreApplication* FormsDestroyedWith = nullptr;
     // The origin of the innermost event being dispatched.
     TEventOrigin Dispatching = TEventOrigin::User;
+    // The error box while it is open.
+    TErrorBox ErrorBox;
 };
 
 // "ProgramName: Why" on stderr, then exit status 1.
 [[noreturn]] void EndWithMessage(const String& ProgramName, const String& Why);
-
-// The modal error box; returns when it is dismissed.
-void ShowErrorBox(const String& Title, const String& Text);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-"""Failing shots: the error box with the exact message, the counter moving on regardless, and
-the series keeping its rhythm while the box is open, and no more than two boxes to dismiss
-however long a failing series runs."""
+"""Failing shots: the error box with the exact message, the counter moving on regardless, the
+series keeping its rhythm while the box is open, and one box at a time however long a failing
+series runs: the failures that come while it is open go into it."""
 import time
 from collections import Counter
 
@@ -11,6 +11,7 @@ from mainwindow import (PERIOD, START, STOP, TITLE, MainWindow, bmp_bit_count, f
                         reference_box, same_as_reference_box, shots_in, wait_until)
 
 SLACK = 0.5
+PAUSE = 5.0     # seconds a box waits after the one before it was dismissed
 
 
 @pytest.fixture(scope="module")
@@ -71,7 +72,24 @@ def test_file_that_cannot_be_created_is_reported_while_the_series_goes_on(
         window.app.terminate()
 
 
-def test_a_series_whose_every_shot_fails_leaves_two_boxes_then_the_menu_stops_it(
+def counted_text(first, later, last):
+    """The box's text: its first failure and, below it, those that came while it was open."""
+    text = f"Cannot create file {first}/nofolder/x.bmp."
+    if later:
+        shots = "1 more shot has" if later == 1 else f"{later} more shots have"
+        text += f"\n\n{shots} failed since. The last file:\n{last}/nofolder/x.bmp"
+    return text
+
+
+def shown_text(desktop, build_dir, picture, candidates):
+    """The key of the candidate text the box shows, drawn as a plain box draws it; None if none."""
+    for key, text in candidates.items():
+        if same_as_reference_box(desktop, build_dir, picture, TITLE, text):
+            return key
+    return None
+
+
+def test_a_series_whose_every_shot_fails_shows_one_box_that_counts_them(
         desktop, screenshot_bin, build_dir, tmp_path):
     window = MainWindow.start(desktop, screenshot_bin, tmp_path)
     try:
@@ -79,34 +97,42 @@ def test_a_series_whose_every_shot_fails_leaves_two_boxes_then_the_menu_stops_it
         window.choose(START)
         first = window.wait_error_box(PERIOD + 3)
         first_shown = time.monotonic()            # the first tick, give or take the box's opening
-        first_picture = window.window_picture(first)
 
-        # Four more ticks fail behind the open box; right after the fifth it is dismissed.
-        time.sleep(max(0.0, first_shown + 4 * PERIOD + 0.2 - time.monotonic()))
+        # Four more ticks fail while it is open: they go into its text, which it fits itself to.
+        time.sleep(max(0.0, first_shown + 4 * PERIOD + 0.5 - time.monotonic()))
+        assert open_boxes(window) == [first]
+        first_picture = window.window_picture(first)
         window.dismiss(first)
-        dismissed_at = time.monotonic() - first_shown
-        second = window.wait_error_box(1)
+        dismissed = time.monotonic()
+
+        # The next failures wait as one box, five seconds after the dismissal.
+        assert not wait_for_box(window, PAUSE - 0.5), "a box came before the pause was over"
+        second = window.wait_error_box(2)
+        assert time.monotonic() - dismissed >= PAUSE - 0.2
         second_picture = window.window_picture(second)
         window.dismiss(second)
-        # No third box waits: a waiting one would open at once.
-        assert not wait_for_box(window, 0.3)
-        # Only the next tick can bring one more box, a new failure; then the menu stops it.
-        if not stop_series(window):
-            window.dismiss(window.wait_error_box(1))
-            assert stop_series(window), "a box was in the way of Стоп again"
-        assert not wait_for_box(window, PERIOD + 1), "the series went on after Стоп"
-        assert files_in(tmp_path) == []
+        dismissed = time.monotonic()
 
-        assert same_as_reference_box(desktop, build_dir, first_picture, TITLE,
-                                     "Cannot create file 1/nofolder/x.bmp.")
-        # The waiting box is the newest failure when the first was dismissed: shot 5 (4 or 6
-        # only where the machine was slow to open the first box or to dismiss it).
-        newest = 1 + int(dismissed_at // PERIOD)
-        assert any(same_as_reference_box(desktop, build_dir, second_picture, TITLE,
-                                         f"Cannot create file {n}/nofolder/x.bmp.")
-                   for n in (newest, newest - 1, newest + 1) if n >= 4)
+        # Within the pause the menu is free: Стоп is reached at the first try.
+        window.choose(STOP)
+        assert time.monotonic() - dismissed < PAUSE
+        # Then at most the one box that waited, and nothing after it.
+        if wait_for_box(window, PAUSE + 1):
+            window.dismiss(window.wait_error_box(1))
+        assert not wait_for_box(window, PAUSE + PERIOD + 1), "the series went on after Стоп"
+        assert files_in(tmp_path) == []
     finally:
         window.app.terminate()
+
+    later = shown_text(desktop, build_dir, first_picture, {n: counted_text(1, n, n + 1) for n in (4, 3, 5)})
+    assert later, "the box does not show the count of the failures that came while it was open"
+    last = later + 1
+    assert shown_text(desktop, build_dir, second_picture,
+                      {(k, m): counted_text(k, m, k + m) for k in (last + 1, last + 2) for m in (1, 2, 0)})
+
+
+def open_boxes(window):
+    return [w for w in window._visible_windows() if w != window.wid and window.window_name(w) == TITLE]
 
 
 def wait_for_box(window, seconds):
@@ -117,17 +143,6 @@ def wait_for_box(window, seconds):
             return True
         time.sleep(0.05)
     return window.error_box_open()
-
-
-def stop_series(window):
-    """Chooses Стоп; False when an error box came in the way first."""
-    try:
-        window.choose(STOP)
-        return True
-    except AssertionError:
-        if window.error_box_open():
-            return False
-        raise
 
 
 def ink(picture):

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <vector>
@@ -14,6 +15,8 @@ namespace platform {
 
 struct TShownBox {
     QString Text;
+    // What it said when it was answered: failures that come while it is open go into it.
+    QString TextWhenDismissed;
     QString Title;
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QStringList Buttons;
@@ -30,7 +33,7 @@ public:
     }
 
     // Runs the event loop until no failure waits for a box (or the time is up).
-    void Drain(int TimeoutMs = 5000) {
+    void Drain(int TimeoutMs = 8000) {
         RunUntil([] { return Application->PendingErrors().empty(); }, TimeoutMs);
     }
     // Runs the event loop at least once, until Done says so (or the time is up).
@@ -55,7 +58,10 @@ private:
         for (QAbstractButton* Button : Box->buttons()) Shown.Buttons << Button->text();
         Shown.Modal = Box->windowModality() == Qt::ApplicationModal;
         Boxes.push_back(Shown);
+        const QPointer<QMessageBox> Open(Box);
         if (FWhileOpen) FWhileOpen(Boxes.size() - 1);
+        if (!Open) return;
+        Boxes.back().TextWhenDismissed = Box->text();
         if (QAbstractButton* Ok = Box->button(QMessageBox::Ok)) Ok->click();
         else Box->reject();
     }
