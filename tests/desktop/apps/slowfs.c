@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fuse.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +23,8 @@
 static char backing[PATH_MAX];
 static double rate = 1e6;      /* bytes a second */
 static double flush_seconds = 1.0;
+/* One disk: requests that come together (direct writes are sent several at once) take turns. */
+static pthread_mutex_t disk = PTHREAD_MUTEX_INITIALIZER;
 
 static void real(char out[PATH_MAX], const char *path) { snprintf(out, PATH_MAX, "%s%s", backing, path); }
 
@@ -157,14 +160,20 @@ static int slow_read(const char *path, char *buf, size_t size, off_t offset, str
 
 static int slow_write(const char *path, const char *buf, size_t size, off_t offset, struct fuse_file_info *fi) {
     (void)path;
+    pthread_mutex_lock(&disk);
     pause_for((double)size / rate);
-    return result((int)pwrite((int)fi->fh, buf, size, offset));
+    const int r = result((int)pwrite((int)fi->fh, buf, size, offset));
+    pthread_mutex_unlock(&disk);
+    return r;
 }
 
 static int slow_fsync(const char *path, int datasync, struct fuse_file_info *fi) {
     (void)path;
+    pthread_mutex_lock(&disk);
     pause_for(flush_seconds);
-    return result(datasync ? fdatasync((int)fi->fh) : fsync((int)fi->fh));
+    const int r = result(datasync ? fdatasync((int)fi->fh) : fsync((int)fi->fh));
+    pthread_mutex_unlock(&disk);
+    return r;
 }
 
 static int slow_release(const char *path, struct fuse_file_info *fi) {
