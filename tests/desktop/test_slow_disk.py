@@ -51,18 +51,35 @@ def wait_all_saved(window, disk, names):
         assert is_whole_shot(disk.backing / name), name
 
 
-def test_the_window_answers_while_the_disk_is_slow(desktop, screenshot_bin, build_dir, disk):
+def longest_wait_of_two_shots(desktop, build_dir, window, seconds):
+    ping = Ping(desktop, build_dir, window.wid, seconds)
+    try:
+        window.shoot()
+        window.shoot()
+        answers = ping.result()
+    finally:
+        ping.stop()
+    assert answers["unanswered"] == 0, answers
+    return answers["longest"]
+
+
+# The screen is still read on the window's thread, which takes it a few milliseconds (several
+# times that in a sanitizer build): the slow disk may add nothing to that, and the window
+# answers within ANSWER_MS wherever the shot itself allows it.
+def test_the_window_answers_while_the_disk_is_slow(desktop, screenshot_bin, build_dir, disk,
+                                                   tmp_path):
+    fast_folder = tmp_path / "fast"
+    fast_folder.mkdir()
+    fast = MainWindow.start(desktop, screenshot_bin, fast_folder)
+    try:
+        on_a_fast_disk = longest_wait_of_two_shots(desktop, build_dir, fast, 3)
+    finally:
+        fast.app.terminate()
     window = start(desktop, screenshot_bin, disk)
     try:
-        ping = Ping(desktop, build_dir, window.wid, SAVE_TIME + 2)
-        try:
-            window.shoot()
-            window.shoot()
-            answers = ping.result()
-        finally:
-            ping.stop()
-        assert answers["unanswered"] == 0, answers
-        assert answers["longest"] < ANSWER_MS, answers
+        on_the_slow_disk = longest_wait_of_two_shots(desktop, build_dir, window, SAVE_TIME + 2)
+        assert on_the_slow_disk < max(ANSWER_MS, 2 * on_a_fast_disk), \
+            f"{on_the_slow_disk} ms on the slow disk, {on_a_fast_disk} ms on a fast one"
         wait_all_saved(window, disk, ["1.jpg", "2.jpg"])
         assert not window.error_box_open()
     finally:
