@@ -9,7 +9,7 @@ Prints, per program given (the built one, and with --before another build to com
 - single shots: for each of --shots clicks, each once the previous save is over, the window's
   longest wait while that shot was taken and saved, then the worst and the median of those;
 - a series (the standard 2 s period) of --series-seconds: the shots written, the period
-  between the files' completions, the window's longest wait during it.
+  between the files' completions, the window's longest wait between Start and Stop.
 
 Usage: bench/slow_disk_bench.py BUILD_DIR [--before OTHER_SCREENSHOT] [--shots N]
        [--series-seconds S]   (needs root or fusermount3, and /dev/fuse)
@@ -67,9 +67,10 @@ def series(desktop, build, binary, seconds):
         disk = SlowDisk(build, where)
         try:
             window = MainWindow.start(desktop, binary, disk.mount)
-            ping = Ping(desktop, build, window.wid, seconds + 1)
             window.choose(START)
             started = time.monotonic()
+            # Between the menu's commands: a menu opening costs the window its own milliseconds.
+            ping = Ping(desktop, build, window.wid, seconds - 1)
             time.sleep(seconds)
             window.choose(STOP)
             stopped = time.monotonic() - started
