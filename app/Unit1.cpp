@@ -51,6 +51,8 @@ void TForm1::BindFields() {
 // No failure is caught here: the dispatch point reports it and the series goes on.
 void TForm1::BitBtn1Click(TObject* Sender) {
     (void)Sender;
+    // The disk is two pictures behind: this shot is dropped, neither taken nor counted.
+    if (Image1->Picture()->SavesBacklogged()) return;
     {
         // The whole-screen context in a temporary canvas, both let go when the scope ends, also
         // by a failure.

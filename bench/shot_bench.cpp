@@ -36,21 +36,28 @@ long PeakMemoryKiB() {
 // The file the shot just wrote goes, so 10,000 shots do not fill the disk.
 void RemoveLastShot() { std::filesystem::remove(Form1->ShotFileName()); }
 
-double ThreadCpuMilliseconds() {
+// Every thread's: the file is written by a thread of its own.
+double ProcessCpuMilliseconds() {
     timespec Time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Time);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &Time);
     return Time.tv_sec * 1e3 + Time.tv_nsec / 1e6;
 }
 
 struct TShotCost {
-    double Wall, Cpu;   // ms; CPU of this thread, the kernel's share in it included
+    double Wall, Cpu;   // ms, until the file is written; CPU of the process, the kernel's share included
+    double Window;      // ms the window's thread spent on it (the click's handler)
 };
+
+// The series and the shots wait for each file, so the one removed is the one just written.
+void WaitForTheFile() { Form1->Image1->Picture()->WaitForSaves(); }
 
 TShotCost TimedShot() {
     const auto Start = Clock::now();
-    const double CpuStart = ThreadCpuMilliseconds();
+    const double CpuStart = ProcessCpuMilliseconds();
     Form1->BitBtn1Click(nullptr);
-    const TShotCost Cost{MillisecondsSince(Start), ThreadCpuMilliseconds() - CpuStart};
+    const double Window = MillisecondsSince(Start);
+    WaitForTheFile();
+    const TShotCost Cost{MillisecondsSince(Start), ProcessCpuMilliseconds() - CpuStart, Window};
     RemoveLastShot();
     Application->ProcessMessages();
     return Cost;
@@ -67,17 +74,20 @@ void MeasureShotsAndMemory() {
     for (; Shots < 10; ++Shots) TimedShot();
     const long PeakAfter10 = PeakMemoryKiB();
 
-    std::vector<double> Times, CpuTimes;
+    std::vector<double> Times, CpuTimes, WindowTimes;
     for (int i = 0; i < 300; ++i, ++Shots) {
         const TShotCost Cost = TimedShot();
         Times.push_back(Cost.Wall);
         CpuTimes.push_back(Cost.Cpu);
+        WindowTimes.push_back(Cost.Window);
     }
     std::printf("shot: median %.2f ms, min %.2f ms, max %.2f ms over %zu shots at %dx%d\n", Median(Times),
                 *std::min_element(Times.begin(), Times.end()), *std::max_element(Times.begin(), Times.end()),
                 Times.size(), Screen->Width(), Screen->Height());
     std::printf("shot CPU: median %.2f ms, max %.2f ms\n", Median(CpuTimes),
                 *std::max_element(CpuTimes.begin(), CpuTimes.end()));
+    std::printf("shot on the window's thread (the file written behind it): median %.2f ms, max %.2f ms\n",
+                Median(WindowTimes), *std::max_element(WindowTimes.begin(), WindowTimes.end()));
 
     for (; Shots < 10000; ++Shots) TimedShot();
     const long PeakAfter10000 = PeakMemoryKiB();
@@ -91,6 +101,7 @@ void MeasureSeries() {
     Form1->Timer1->SetOnTimer([&TickTimes](TObject* Sender) {
         TickTimes.push_back(Clock::now());
         Form1->BitBtn1Click(Sender);
+        WaitForTheFile();
         RemoveLastShot();
         if (TickTimes.size() == Ticks) Form1->Close();
     });

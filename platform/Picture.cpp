@@ -1,5 +1,10 @@
+#include <QCoreApplication>
+
+#include "Application.h"
 #include "Graphics.h"
 #include "Resources.h"
+#include "internal/BmpFile.h"
+#include "internal/FileWriter.h"
 
 namespace platform {
 
@@ -11,6 +16,16 @@ std::unique_ptr<TBitmap> BitmapOf(TGraphic& Graphic) {
     Bitmap->SetSize(Graphic.Width(), Graphic.Height());
     if (!Bitmap->Empty()) Graphic.Draw(*Bitmap->Canvas(), 0, 0);
     return Bitmap;
+}
+
+// From the writer's thread to the error box, through the event loop of the window's thread; the
+// queue keeps the failures in the order of the saves.
+void ReportToErrorBox(const EInOutError& Failure) {
+    QCoreApplication* Loop = QCoreApplication::instance();
+    if (!Loop) return;
+    QMetaObject::invokeMethod(
+        Loop, [Message = String(Failure.what()), FileName = Failure.FileName()] { Application->ShowException(Message, FileName); },
+        Qt::QueuedConnection);
 }
 }  // namespace
 
@@ -33,14 +48,21 @@ void TPicture::LoadFromResource(const String& Name) {
 }
 
 // Always BMP: a JPEG picture is written as its decoded 24-bit pixels and stays a JPEG picture.
+// The file's bytes are made here, from the pixels as they are now; only the writing waits.
 // An empty picture writes nothing.
 void TPicture::SaveToFile(const String& FileName) {
     if (!FGraphic) return;
-    if (auto* Held = dynamic_cast<TBitmap*>(FGraphic.get())) {
-        Held->SaveToFile(FileName);
-    } else {
-        BitmapOf(*FGraphic)->SaveToFile(FileName);
-    }
+    if (!FWriter) FWriter = std::make_unique<TFileWriter>(ReportToErrorBox);
+    FWriter->Save(FileName, [this](TPageBuffer& Into) {
+        if (auto* Held = dynamic_cast<TBitmap*>(FGraphic.get())) return EncodeBmp(*Held, Into);
+        return EncodeBmp(*BitmapOf(*FGraphic), Into);
+    });
+}
+
+bool TPicture::SavesBacklogged() const { return FWriter && FWriter->Full(); }
+
+void TPicture::WaitForSaves() {
+    if (FWriter) FWriter->WaitUntilWritten();
 }
 
 }  // namespace platform

@@ -15,7 +15,7 @@ for src in "$repo"/bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); d
 
 "$repo/scripts/deps.sh" bench
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" showpicture paintroot >/dev/null
+cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" showpicture paintroot slowfs wmping >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=
@@ -54,3 +54,6 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 echo "== series_bench"
 "$python" "$repo/bench/series_bench.py" "$build/screenshot" "$@"
+# SCREENSHOT_BENCH_BEFORE=path/to/another/screenshot compares that build on the slow disk too.
+echo "== slow_disk_bench"
+"$python" "$repo/bench/slow_disk_bench.py" "$build" ${SCREENSHOT_BENCH_BEFORE:+--before "$SCREENSHOT_BENCH_BEFORE"}

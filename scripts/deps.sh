@@ -16,6 +16,7 @@ test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool open
   xwayland gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-wlr
   pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5
   fluxbox icewm i3-wm wmctrl qt6ct)
+test_packages+=(libfuse3-dev fuse3)   # the saving tests' slow disk
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)

@@ -198,6 +198,8 @@ private:
     std::unique_ptr<TBitmap> FBitmap;   // decoded, pf24bit
 };
 
+class TFileWriter;   // layer-internal
+
 class TPicture {
 public:
     TPicture();
@@ -210,10 +212,18 @@ public:
     void LoadFromResource(const String& Name);
     int Width() const { return FGraphic ? FGraphic->Width() : 0; }
     int Height() const { return FGraphic ? FGraphic->Height() : 0; }
-    void SaveToFile(const String& FileName);   // the bitmap as BMP
+    // The bitmap as BMP, saved in order by a writer thread of the picture's own, so the caller
+    // never waits for the disk; a failure goes to the error box with the file's name. Waits
+    // only while SavesBacklogged.
+    void SaveToFile(const String& FileName);
+    // One save is being written and one more waits: a new one would wait for the disk.
+    bool SavesBacklogged() const;
+    // Returns once every save handed over has been written (or has failed).
+    void WaitForSaves();
 
 private:
     std::unique_ptr<TGraphic> FGraphic;
+    std::unique_ptr<TFileWriter> FWriter;   // made at the first save; writes what it holds when it goes
 };
 
 }  // namespace platform

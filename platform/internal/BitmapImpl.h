@@ -13,7 +13,8 @@ struct TBitmap::Impl {
     TPixelFormat Format = pf24bit;
     std::vector<TColor> Palette;
     TCanvas Canvas;
-    TPageBuffer File;   // the BMP file SaveToFile writes, kept for the next save
+    TPageBuffer File;   // the BMP file TBitmap::SaveToFile writes, kept for the next; a picture's
+                        // saves are made in its writer's own buffers
 };
 
 QImage::Format ImageFormatFor(TPixelFormat Format);

@@ -1,12 +1,16 @@
 #include "FileSave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -53,36 +57,83 @@ String ReadLink(const String& Path, size_t Size) {
 }
 
 // The file a name finally stands for, following symbolic links as open() would, so a dangling
-// link leads to the file it names. False for a loop or a link that cannot be read.
+// link leads to the file it names. False for a loop or a link that cannot be read. open()
+// follows at most 40 links, so a chain of exactly 40 still names its file.
+constexpr int MostLinksFollowed = 40;
+
 bool FollowLinks(String& Path) {
-    for (int Hop = 0; Hop < 40; ++Hop) {
+    for (int Followed = 0;; ++Followed) {
         struct stat Info;
         if (::lstat(Path.c_str(), &Info) != 0 || !S_ISLNK(Info.st_mode)) return true;
+        if (Followed == MostLinksFollowed) return false;
         const String Target = ReadLink(Path, size_t(Info.st_size));
         if (Target.empty()) return false;
         const String Folder = SplitName(Path).Folder;
         if (Target[0] == '/' || Folder == ".") Path = Target;
         else Path = (Folder == "/" ? "" : Folder) + "/" + Target;
     }
-    return false;
 }
+
+constexpr char TemporaryPrefix[] = ".shot-";
+constexpr size_t TemporaryLetters = 6;
+constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // A short name, so a long but valid target name never fails because of the temporary one.
 String TemporaryName() {
-    static std::minstd_rand Generator{std::random_device{}()};
-    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    String Name = ".shot-";
-    for (int I = 0; I < 6; ++I) Name += Letters[Generator() % (sizeof(Letters) - 1)];
+    static thread_local std::minstd_rand Generator{std::random_device{}()};
+    String Name = TemporaryPrefix;
+    for (size_t I = 0; I < TemporaryLetters; ++I) Name += Letters[Generator() % (sizeof(Letters) - 1)];
     return Name;
 }
 
+bool IsTemporaryName(const char* Name) {
+    const size_t Prefix = sizeof(TemporaryPrefix) - 1;
+    if (std::strncmp(Name, TemporaryPrefix, Prefix) != 0 || std::strlen(Name) != Prefix + TemporaryLetters) return false;
+    return std::strspn(Name + Prefix, Letters) == TemporaryLetters;
+}
+
+// The name still stands for the file open at Fd: a sweep has not removed it meanwhile.
+bool StillNamed(int Folder, const char* Name, int Fd) {
+    struct stat Named, Open;
+    return ::fstatat(Folder, Name, &Named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(Fd, &Open) == 0 &&
+           Named.st_dev == Open.st_dev && Named.st_ino == Open.st_ino;
+}
+
+// Held locked while it is written, so a sweep by another instance (or by this one) leaves it.
+// A lock taken only after a sweep removed the name would guard nothing: such a file is dropped.
 int CreateTemporary(int Folder, String& Name, mode_t Mode) {
     for (int Attempt = 0; Attempt < 100; ++Attempt) {
         Name = TemporaryName();
         const int Fd = ::openat(Folder, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
-        if (Fd >= 0 || errno != EEXIST) return Fd;
+        if (Fd < 0 && errno != EEXIST) return Fd;
+        if (Fd < 0) continue;
+        if (::flock(Fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(Folder, Name.c_str(), Fd)) return Fd;
+        ::close(Fd);
     }
     return -1;
+}
+
+// Temporary files that nobody holds are left from a save that never ended (a kill, a crash, a
+// power cut): removed. One held by a save in progress, here or in another instance, stays.
+void RemoveLeftTemporaries(int Folder) {
+    const int Listing = ::openat(Folder, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (Listing < 0) return;
+    DIR* Entries = ::fdopendir(Listing);
+    if (!Entries) {
+        ::close(Listing);
+        return;
+    }
+    while (const dirent* Entry = ::readdir(Entries)) {
+        if (!IsTemporaryName(Entry->d_name)) continue;
+        const int Fd = ::openat(Folder, Entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (Fd < 0) continue;
+        struct stat Info;
+        if (::fstat(Fd, &Info) == 0 && S_ISREG(Info.st_mode) && ::flock(Fd, LOCK_EX | LOCK_NB) == 0 &&
+            StillNamed(Folder, Entry->d_name, Fd))
+            (void)::unlinkat(Folder, Entry->d_name, 0);
+        ::close(Fd);
+    }
+    ::closedir(Entries);
 }
 
 // Owner and group where the process may set them (root may; anyone may pick a group of their
@@ -140,20 +191,39 @@ bool Flush(int Fd) { return ::fsync(Fd) == 0 || errno == EINVAL; }
 
 enum class TRenamed { Done, ShortWrite, NotPossible };
 
+// Only over what the name held when the save began: a new name stays new, and a file swapped
+// for something else meanwhile (a device, a FIFO) is never renamed over.
+bool RenameOver(int Folder, const String& Temporary, const String& Base, const struct stat* Earlier) {
+    if (!Earlier) {
+        if (::renameat2(Folder, Temporary.c_str(), Folder, Base.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        struct stat Now;
+        if (::fstatat(Folder, Base.c_str(), &Now, AT_SYMLINK_NOFOLLOW) == 0) return false;
+    } else {
+        struct stat Now;
+        if (::fstatat(Folder, Base.c_str(), &Now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(Now.st_mode) ||
+            Now.st_dev != Earlier->st_dev || Now.st_ino != Earlier->st_ino)
+            return false;
+    }
+    return ::renameat(Folder, Temporary.c_str(), Folder, Base.c_str()) == 0;
+}
+
 // Written whole and flushed before the rename, so after a power cut at any moment the name
 // holds the earlier file or the new one; the folder is flushed so the new name lasts too.
 // A temporary file of a replacement starts private (0600) and is given the earlier mode last.
+// Its lock is held until the rename is done, through a second descriptor of the same open file.
 TRenamed ReplaceByRename(int Folder, const String& Base, const struct stat* Earlier, std::span<const uint8_t> Data) {
     String Temporary;
     TFileDescriptor File(CreateTemporary(Folder, Temporary, Earlier ? 0600 : 0666));
     if (File.Get() < 0) return TRenamed::NotPossible;
+    const TFileDescriptor Lock(::fcntl(File.Get(), F_DUPFD_CLOEXEC, 0));
     if (Earlier) TakeOwnerAndMode(File.Get(), *Earlier);
-    const bool Written = WriteNewFile(File.Get(), Data) && Flush(File.Get());
+    const bool Written = Lock.Get() >= 0 && WriteNewFile(File.Get(), Data) && Flush(File.Get());
     if (!File.Close() || !Written) {
         ::unlinkat(Folder, Temporary.c_str(), 0);
         return TRenamed::ShortWrite;
     }
-    if (::renameat(Folder, Temporary.c_str(), Folder, Base.c_str()) != 0) {
+    if (!RenameOver(Folder, Temporary, Base, Earlier)) {
         ::unlinkat(Folder, Temporary.c_str(), 0);
         return TRenamed::NotPossible;
     }
@@ -170,10 +240,18 @@ bool Reserve(int Fd, size_t Size) {
     return errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
+// Never waits at the open: a FIFO without a reader fails at once instead of holding the save
+// until one comes, and a device is not opened as the terminal of the program.
+int OpenForWriting(const String& Path) {
+    return ::open(Path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
 void WriteInPlace(const String& Path, const String& FileName, std::span<const uint8_t> Data) {
-    TFileDescriptor File(::open(Path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    TFileDescriptor File(OpenForWriting(Path));
     struct stat Info;
     if (File.Get() < 0 || ::fstat(File.Get(), &Info) != 0 || !S_ISREG(Info.st_mode)) throw CannotCreateFile(FileName);
+    const int Flags = ::fcntl(File.Get(), F_GETFL);
+    if (Flags < 0 || ::fcntl(File.Get(), F_SETFL, Flags & ~O_NONBLOCK) != 0) throw CannotCreateFile(FileName);
     if (!Reserve(File.Get(), Data.size())) {
         (void)::ftruncate(File.Get(), Info.st_size);   // a partial reservation may have grown it
         throw StreamWriteError(FileName);
@@ -183,9 +261,41 @@ void WriteInPlace(const String& Path, const String& FileName, std::span<const ui
     if (!File.Close() || !Written) throw StreamWriteError(FileName);
 }
 
+// How long a reader at a FIFO (or a slow device) may take nothing before the write gives up.
+constexpr int StreamStallMilliseconds = 10000;
+
+bool WriteToStream(int Fd, std::span<const uint8_t> Data) {
+    size_t Done = 0;
+    while (Done < Data.size()) {
+        const ssize_t N = ::write(Fd, Data.data() + Done, std::min<size_t>(Data.size() - Done, 1u << 30));
+        if (N > 0) {
+            Done += size_t(N);
+            continue;
+        }
+        if (N < 0 && errno == EINTR) continue;
+        if (N == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        pollfd Ready{Fd, POLLOUT, 0};
+        const int Polled = ::poll(&Ready, 1, StreamStallMilliseconds);
+        if (Polled == 0 || (Polled < 0 && errno != EINTR) || (Ready.revents & (POLLERR | POLLHUP))) return false;
+    }
+    return true;
+}
+
+// A device or a FIFO at the name is where the user sends the pictures (a link to /dev/null, a
+// program reading a pipe): written as a stream, as a plain overwrite would, and never replaced,
+// reserved or cut. A FIFO nobody reads, or a socket, cannot be opened.
+void WriteStream(const String& Path, const String& FileName, std::span<const uint8_t> Data) {
+    TFileDescriptor File(OpenForWriting(Path));
+    struct stat Info;
+    if (File.Get() < 0 || ::fstat(File.Get(), &Info) != 0 || S_ISREG(Info.st_mode) || S_ISDIR(Info.st_mode))
+        throw CannotCreateFile(FileName);
+    const bool Written = WriteToStream(File.Get(), Data);
+    if (!File.Close() || !Written) throw StreamWriteError(FileName);
+}
+
 // A folder opened for reading can be flushed; one we may only search still serves the *at calls.
 int OpenFolder(const String& Folder) {
-    const int Fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int Fd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     return Fd >= 0 ? Fd : ::open(Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 }  // namespace
@@ -200,8 +310,10 @@ void WriteFileSafely(const String& FileName, std::span<const uint8_t> Data) {
     const bool Exists = ::stat(Path.c_str(), &Earlier) == 0;
     if (!Exists && errno != ENOENT) throw CannotCreateFile(FileName);
     if (Exists && (S_ISDIR(Earlier.st_mode) || ::access(Path.c_str(), W_OK) != 0)) throw CannotCreateFile(FileName);
+    if (Exists && !S_ISREG(Earlier.st_mode)) return WriteStream(Path, FileName, Data);
     TFileDescriptor Folder(OpenFolder(Name.Folder));
     if (Folder.Get() < 0) throw CannotCreateFile(FileName);
+    RemoveLeftTemporaries(Folder.Get());
     switch (ReplaceByRename(Folder.Get(), Name.Base, Exists ? &Earlier : nullptr, Data)) {
         case TRenamed::Done: return;
         case TRenamed::ShortWrite: throw StreamWriteError(FileName);

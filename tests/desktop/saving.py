@@ -127,7 +127,8 @@ def attach_slowing_syscalls(desktop, pid, syscalls, seconds, when="exit"):
     (when="enter") or after it, before it returns."""
     delay = int(seconds * 1_000_000)
     inject = ",".join(syscalls)
-    tracer = desktop.start(["strace", "-qq", "-o", "/dev/null", "-p", pid,
+    # -f: the saves are made on a thread of their own, started later.
+    tracer = desktop.start(["strace", "-f", "-qq", "-o", "/dev/null", "-p", pid,
                             "-e", f"trace={inject}", "-e", f"inject={inject}:delay_{when}={delay}"],
                            "/")
     # strace says nothing once attached with -qq; the tracer shows in the program's status.

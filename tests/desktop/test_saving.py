@@ -14,6 +14,7 @@ from mainwindow import (TITLE, MainWindow, files_in, same_as_reference_box,
                         wait_until)
 from saving import (NOBODY, OrdinaryUser, attach_slowing_syscalls, is_root, is_whole_shot,
                     temporary_files, wait_saved)
+from slowdisk import Ping
 
 EARLIER = b"the earlier picture" * 100
 
@@ -198,5 +199,70 @@ def test_a_paste_into_the_format_field_keeps_one_line_and_no_control_characters(
         assert (tmp_path / "1a").read_bytes() == EARLIER
         assert is_whole_shot(tmp_path / "2d")
         assert not window.error_box_open()
+    finally:
+        window.app.terminate()
+
+
+# Shots linked to device nodes (copies of /dev/null and /dev/full): the picture goes into the
+# device as a stream; a full one fails as a full disk does. The nodes stay what they were.
+@pytest.mark.parametrize("as_root", [True, False], ids=["root", "ordinary user"])
+def test_a_link_to_a_device_writes_into_it_and_leaves_the_node(desktop, screenshot_bin, user,
+                                                                as_root):
+    if not is_root():
+        pytest.skip("only root may make device nodes")
+    folder = user.make_folder("shots")
+    devices = {"null": os.makedev(1, 3), "full": os.makedev(1, 7)}
+    for name, device in devices.items():
+        os.mknod(folder / name, 0o666 | stat.S_IFCHR, device)
+        os.chmod(folder / name, 0o666)
+    (folder / "1.jpg").symlink_to("null")
+    (folder / "2.jpg").symlink_to("full")
+    window = (MainWindow.start(desktop, screenshot_bin, folder) if as_root
+              else start_as(desktop, user, folder))
+    try:
+        window.shoot()
+        window.shoot()
+        box = window.wait_error_box()     # the second shot's; saves are made in order
+        window.dismiss(box)
+        assert not window.error_box_open(), "the first shot went into /dev/null without a box"
+        for name, device in devices.items():
+            info = os.lstat(folder / name)
+            assert stat.S_ISCHR(info.st_mode) and info.st_rdev == device, name
+            assert stat.S_IMODE(info.st_mode) == 0o666, name
+        assert sorted(os.listdir(folder)) == ["1.jpg", "2.jpg", "full", "null"]
+    finally:
+        window.app.terminate()
+
+
+# Another user's FIFO named like the next shot in a sticky folder (a trap anyone can set in
+# /tmp): the shot fails at once with its box, the window answers all along, the FIFO stays,
+# and SIGTERM still ends the program.
+def test_another_users_fifo_in_a_sticky_folder_never_freezes_the_window(desktop, user, build_dir):
+    if not is_root():
+        pytest.skip("needs root to set up another user's FIFO")
+    folder = user.folder / "shared"
+    folder.mkdir()
+    os.chmod(folder, 0o1777)
+    fifo = folder / "1.jpg"
+    os.mkfifo(fifo)
+    os.chmod(fifo, 0o666)                   # root's
+    window = start_as(desktop, user, folder)
+    try:
+        ping = Ping(desktop, build_dir, window.wid, 3)
+        try:
+            window.shoot()
+            box = window.wait_error_box()
+            answers = ping.result()
+        finally:
+            ping.stop()
+        # Frozen, it would never answer; a shot's own work takes it some milliseconds.
+        assert answers["unanswered"] == 0 and answers["longest"] < 1000, answers
+        assert same_as_reference_box(desktop, build_dir, window.window_picture(box), TITLE,
+                                     "Cannot create file 1.jpg.")
+        window.dismiss(box)
+        assert stat.S_ISFIFO(os.lstat(fifo).st_mode) and os.lstat(fifo).st_uid == 0
+        assert os.listdir(folder) == ["1.jpg"]
+        os.kill(window.app.pid, signal.SIGTERM)
+        assert window.app.wait(10) == 0, window.app.stderr
     finally:
         window.app.terminate()

@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 
 #include "internal/FileSave.h"
 #include "internal/PageBuffer.h"
@@ -320,6 +325,137 @@ TEST_F(FileSave, AShortDirectWriteKeepsTheEarlierFile) {
         EXPECT_EQ(ReadText(Name), EarlierText) << Limit;
         EXPECT_EQ(Entries(Owned), std::vector<String>{"1.jpg"}) << Limit;
     }
+}
+
+// A device at the name (a link to a copy of /dev/null or /dev/full) takes the picture as a
+// stream: the node stays the device it was, whoever saves. A full one fails as a full disk does.
+TEST_F(FileSave, ADeviceIsWrittenAsAStreamAndNeverReplaced) {
+    if (!IsRoot()) GTEST_SKIP() << "only root may make device nodes";
+    struct TDeviceCase {
+        const char* Name;
+        dev_t Device;
+        mode_t Mode;
+        bool AsRoot;
+        String Expected;   // "saved" or the message
+    };
+    const String Link = Path("1.jpg");
+    const TDeviceCase Cases[] = {
+        {"null, as root", makedev(1, 3), 0666, true, "saved"},
+        {"full, as root", makedev(1, 7), 0666, true, "Stream write error"},
+        {"null, as an ordinary user", makedev(1, 3), 0666, false, "saved"},
+        {"full, as an ordinary user", makedev(1, 7), 0666, false, "Stream write error"},
+        {"null not writable to the user", makedev(1, 3), 0644, false, "Cannot create file " + Link},
+    };
+    for (const TDeviceCase& C : Cases) {
+        const String Node = Path("device");
+        ASSERT_EQ(::mknod(Node.c_str(), S_IFCHR | C.Mode, C.Device), 0) << C.Name;
+        ::chmod(Node.c_str(), C.Mode);
+        fs::create_symlink("device", Link);
+        const auto Save = [&] { return Outcome(Link); };
+        const String Result = C.AsRoot ? Save() : AsOrdinaryUser([&] { return "outcome: " + Save(); });
+        EXPECT_EQ(Result, C.AsRoot ? C.Expected : "outcome: " + C.Expected) << C.Name;
+        const struct stat Info = StatOf(Node);
+        EXPECT_TRUE(S_ISCHR(Info.st_mode)) << C.Name;
+        EXPECT_EQ(Info.st_rdev, C.Device) << C.Name;
+        EXPECT_EQ(Info.st_mode & 07777, C.Mode) << C.Name;
+        EXPECT_EQ(Entries(Folder), (std::vector<String>{"1.jpg", "device"})) << C.Name;
+        fs::remove(Node);
+        fs::remove(Link);
+    }
+}
+
+// A FIFO with a reader gets the picture as a stream; one nobody reads fails at once instead of
+// holding the save until a reader comes. Another user's in a sticky folder, the trap of a
+// shared /tmp, is refused the same way, and stays a FIFO, for root as well.
+TEST_F(FileSave, AFifoIsWrittenWhenReadAndRefusedWithoutWaitingWhenNot) {
+    const String Fifo = Path("1.jpg");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0666), 0);
+    ::chmod(Fifo.c_str(), 0666);
+    // The reader is there before the save opens the FIFO.
+    const int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Reader, 0);
+    ::fcntl(Reader, F_SETFL, 0);
+    auto Read = std::async(std::launch::async, [Reader] {
+        String Got;
+        char Chunk[4096];
+        for (ssize_t N; (N = ::read(Reader, Chunk, sizeof Chunk)) > 0;) Got.append(Chunk, size_t(N));
+        ::close(Reader);
+        return Got;
+    });
+    EXPECT_EQ(Outcome(Fifo), "saved");
+    EXPECT_EQ(Read.get(), String(NewBytes.begin(), NewBytes.end()));
+
+    const fs::path Shared = Folder / "shared";
+    fs::create_directory(Shared);
+    ::chmod(Shared.c_str(), 01777);
+    const String Trap = (Shared / "1.jpg").string();
+    ASSERT_EQ(::mkfifo(Trap.c_str(), 0666), 0);
+    ::chmod(Trap.c_str(), 0666);   // root's, or the test user's
+    for (const bool Root : {true, false}) {
+        if (Root && !IsRoot()) continue;
+        // A save that blocked would be ended by the alarm, which the outcome then tells.
+        const auto Save = [&] {
+            ::alarm(5);
+            const String Result = Outcome(Trap);
+            ::alarm(0);
+            return Result == "Cannot create file " + Trap ? String() : Result;
+        };
+        EXPECT_EQ(Root ? Save() : AsOrdinaryUser(Save), "") << (Root ? "root" : "an ordinary user");
+        EXPECT_TRUE(S_ISFIFO(StatOf(Trap).st_mode));
+        EXPECT_EQ(Entries(Shared), std::vector<String>{"1.jpg"});
+    }
+}
+
+TEST_F(FileSave, ASocketIsRefusedAndLeftAsItIs) {
+    const String Name = Path("1.jpg");
+    const int Socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    ASSERT_LT(Name.size(), sizeof Address.sun_path);
+    std::copy(Name.begin(), Name.end(), Address.sun_path);
+    ASSERT_EQ(::bind(Socket, reinterpret_cast<sockaddr*>(&Address), sizeof Address), 0);
+    EXPECT_EQ(Outcome(Name), "Cannot create file " + Name);
+    EXPECT_TRUE(S_ISSOCK(StatOf(Name).st_mode));
+    EXPECT_EQ(Entries(Folder), std::vector<String>{"1.jpg"});
+    ::close(Socket);
+}
+
+// As long a chain of links as open() follows (40), and no longer.
+TEST_F(FileSave, AChainOfLinksIsFollowedAsFarAsOpenFollowsIt) {
+    for (const int Links : {39, 40, 41}) {
+        const String Prefix = "chain" + std::to_string(Links) + "-";
+        const String Target = Path(Prefix + "target");
+        WriteText(Target, EarlierText);
+        for (int I = 0; I < Links; ++I) {
+            const String Next = I + 1 == Links ? Prefix + "target" : Prefix + std::to_string(I + 1);
+            fs::create_symlink(Next, Folder / (Prefix + std::to_string(I)));
+        }
+        const String First = Path(Prefix + "0");
+        const int Opened = ::open(First.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool OpenFollows = Opened >= 0;
+        if (Opened >= 0) ::close(Opened);
+        EXPECT_EQ(OpenFollows, Links <= 40) << Links << " links: what the kernel here does";
+        EXPECT_EQ(Outcome(First), OpenFollows ? "saved" : "Cannot create file " + First) << Links;
+        EXPECT_EQ(HoldsNewBytes(Target), OpenFollows) << Links;
+    }
+}
+
+// A temporary file left by a save that never ended is removed by the next save into its
+// folder; one another save holds locked stays, and so does anything not named like one.
+TEST_F(FileSave, TemporaryFilesNobodyHoldsAreRemovedBeforeASave) {
+    for (const char* Name : {".shot-Left01", ".shot-Held02", ".shot-short", ".shot-toolong1", ".shot-a_b-cd"})
+        WriteText(Path(Name), EarlierText);
+    const String FifoName = Path(".shot-Fifo03");
+    ASSERT_EQ(::mkfifo(FifoName.c_str(), 0600), 0);
+    const int Held = ::open(Path(".shot-Held02").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
+    WriteFileSafely(Path("1.jpg"), NewBytes);
+    EXPECT_EQ(Entries(Folder), (std::vector<String>{".shot-Fifo03", ".shot-Held02", ".shot-a_b-cd", ".shot-short",
+                                                    ".shot-toolong1", "1.jpg"}));
+    ::close(Held);
+    WriteFileSafely(Path("2.jpg"), NewBytes);
+    EXPECT_EQ(Entries(Folder), (std::vector<String>{".shot-Fifo03", ".shot-a_b-cd", ".shot-short", ".shot-toolong1",
+                                                    "1.jpg", "2.jpg"}));
 }
 
 }  // namespace

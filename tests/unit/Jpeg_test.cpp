@@ -150,6 +150,7 @@ TEST(Picture, SavesAJpegPictureAsA24BitBitmap) {
     TPicture Picture;
     Picture.LoadFromResource("jpeg_quad.jpg");
     Picture.SaveToFile(Name.string());
+    Picture.WaitForSaves();
     EXPECT_NE(dynamic_cast<TJPEGImage*>(Picture.Graphic()), nullptr) << "saving does not change the picture";
     std::ifstream In(Name, std::ios::binary);
     const std::vector<unsigned char> Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
@@ -167,6 +168,7 @@ TEST(Picture, EmptyPictureSavesNothing) {
     const auto Name = std::filesystem::temp_directory_path() / ("jpeg_test.empty." + std::to_string(::getpid()));
     TPicture Picture;
     Picture.SaveToFile(Name.string());
+    Picture.WaitForSaves();
     EXPECT_FALSE(std::filesystem::exists(Name));
 }
 

@@ -1,0 +1,122 @@
+// The writer thread: saves in the order handed over, at most two held, failures reported in
+// that order with their file names, and nothing held left unwritten when it goes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "internal/FileWriter.h"
+
+using namespace platform;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char Template[] = "/tmp/file_writer_test.XXXXXX";
+        ASSERT_NE(::mkdtemp(Template), nullptr);
+        Folder = Template;
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+    String Path(const String& Name) const { return (Folder / Name).string(); }
+    static String ReadText(const String& Name) {
+        std::ifstream In(Name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    }
+    // Bytes of their own for each save, so a buffer mixed up between saves shows.
+    static TFileWriter::TEncode Bytes(char Fill, size_t Size) {
+        return [Fill, Size](TPageBuffer& Into) {
+            uint8_t* Data = Into.Reserve(Size);
+            std::fill_n(Data, Size, uint8_t(Fill));
+            return std::span<const uint8_t>(Data, Size);
+        };
+    }
+    struct TReported {
+        std::mutex Lock;
+        std::vector<std::pair<String, String>> Failures;   // message, file name
+        TFileWriter::TReport Report() {
+            return [this](const EInOutError& E) {
+                const std::lock_guard Guard(Lock);
+                Failures.emplace_back(E.what(), E.FileName());
+            };
+        }
+    };
+    fs::path Folder;
+};
+
+// A FIFO whose reader takes nothing yet holds the first save in the middle of its write, so
+// what the writer holds meanwhile can be seen; reading it out lets everything through.
+TEST_F(FileWriter, HoldsTwoSavesAtMostAndWritesThemInOrder) {
+    const String Fifo = Path("held");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Reader, 0);
+    TReported Reported;
+    TFileWriter Writer(Reported.Report());
+    const size_t Size = 1 << 20;   // far more than a pipe holds
+    Writer.Save(Fifo, Bytes('a', Size));
+    EXPECT_FALSE(Writer.Full()) << "one held";
+    Writer.Save(Path("1.jpg"), Bytes('b', Size));
+    EXPECT_TRUE(Writer.Full()) << "one being written, one waiting";
+    ::usleep(100000);
+    EXPECT_TRUE(Writer.Full()) << "still held by the FIFO";
+    EXPECT_FALSE(fs::exists(Path("1.jpg"))) << "the second waits for the first";
+
+    ::fcntl(Reader, F_SETFL, 0);
+    String Got;
+    char Chunk[65536];
+    while (Got.size() < Size) {
+        const ssize_t N = ::read(Reader, Chunk, sizeof Chunk);
+        ASSERT_GT(N, 0);
+        Got.append(Chunk, size_t(N));
+    }
+    ::close(Reader);
+    Writer.WaitUntilWritten();
+    EXPECT_FALSE(Writer.Full());
+    EXPECT_EQ(Got, String(Size, 'a'));
+    EXPECT_EQ(ReadText(Path("1.jpg")), String(Size, 'b'));
+    EXPECT_TRUE(Reported.Failures.empty());
+}
+
+TEST_F(FileWriter, FailuresAreReportedInTheOrderOfTheSavesWithTheirNames) {
+    TReported Reported;
+    {
+        TFileWriter Writer(Reported.Report());
+        const String Missing = Path("no folder/1.jpg");
+        const String Folder2 = Path("2.jpg");
+        fs::create_directory(Folder2);   // a folder of that name
+        Writer.Save(Missing, Bytes('a', 100));
+        Writer.Save(Path("3.jpg"), Bytes('c', 100));
+        Writer.Save(Folder2, Bytes('b', 100));
+    }   // going, it writes what it holds
+    ASSERT_EQ(Reported.Failures.size(), 2u);
+    EXPECT_EQ(Reported.Failures[0], std::make_pair("Cannot create file " + Path("no folder/1.jpg"), Path("no folder/1.jpg")));
+    EXPECT_EQ(Reported.Failures[1], std::make_pair("Cannot create file " + Path("2.jpg"), Path("2.jpg")));
+    EXPECT_EQ(ReadText(Path("3.jpg")), String(100, 'c'));
+}
+
+// An encoding that fails gives its buffer back: the writer is not left full for ever.
+TEST_F(FileWriter, AFailedEncodingHoldsNothing) {
+    TReported Reported;
+    TFileWriter Writer(Reported.Report());
+    for (int I = 0; I < 3; ++I)
+        EXPECT_THROW(Writer.Save(Path("x"), [](TPageBuffer&) -> std::span<const uint8_t> { throw std::bad_alloc(); }),
+                     std::bad_alloc);
+    EXPECT_FALSE(Writer.Full());
+    Writer.Save(Path("1.jpg"), Bytes('z', 10));
+    Writer.WaitUntilWritten();
+    EXPECT_EQ(ReadText(Path("1.jpg")), String(10, 'z'));
+    EXPECT_FALSE(fs::exists(Path("x")));
+}
+
+}  // namespace
