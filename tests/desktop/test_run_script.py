@@ -42,9 +42,9 @@ def test_run_builds_and_shows_the_window_without_a_runtime_folder_warning(tmp_pa
             assert status.st_uid == os.getuid() and stat.S_IMODE(status.st_mode) == 0o700
             window.choose(EXIT)
             assert app.wait(10) == 0
+            assert "XDG_RUNTIME_DIR" not in app.stderr, app.stderr
         finally:
             app.terminate()
-    assert "XDG_RUNTIME_DIR" not in app.stderr, app.stderr
 
 
 def test_run_keeps_a_runtime_folder_the_session_gives(tmp_path):
