@@ -31,8 +31,9 @@ void ReadLogicalMonitor(const QDBusArgument& Argument, std::vector<std::string>&
 }
 // With a short bound, as every call to the desktop has: QDBusConnectionInterface waits 25 s.
 bool Registered(const QDBusConnection& Bus, const QString& Name) {
-    QDBusMessage Ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    const QString Daemon = QStringLiteral("org.freedesktop.DBus");
+    QDBusMessage Ask = QDBusMessage::createMethodCall(Daemon, QStringLiteral("/org/freedesktop/DBus"), Daemon,
+                                                      QStringLiteral("NameHasOwner"));
     Ask.setArguments({Name});
     const QDBusMessage Reply = Bus.call(Ask, QDBus::Block, 2000);
     return Reply.type() == QDBusMessage::ReplyMessage && !Reply.arguments().isEmpty() &&

@@ -59,7 +59,9 @@ void TPortalRequest::Start(const QString& Interface, const QString& Method, QVar
                                                           QString::fromLatin1(PortalPath), Interface, Method);
     Arguments.append(Options);
     Message.setArguments(Arguments);
-    auto* Watcher = new QDBusPendingCallWatcher(FBus.asyncCall(Message, std::min(TimeoutMs, PortalAnswerTimeoutMs)), this);
+    // The handle comes at once; only the answer may wait for a person.
+    const int ReplyTimeoutMs = std::min(TimeoutMs, PortalAnswerTimeoutMs);
+    auto* Watcher = new QDBusPendingCallWatcher(FBus.asyncCall(Message, ReplyTimeoutMs), this);
     connect(Watcher, &QDBusPendingCallWatcher::finished, this, &TPortalRequest::Replied);
     QTimer::singleShot(TimeoutMs, this, [this, TimeoutMs] { GiveUp(TimeoutMs); });
 }
