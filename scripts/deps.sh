@@ -4,18 +4,18 @@
 set -euo pipefail
 
 # qt6-wayland: the windows where there is no X server at all (a Wayland session without Xwayland);
-# libpipewire: the desktop portal's screen cast; plasma-wayland-protocols: KDE's order of outputs;
-# libglib2.0-dev: GNOME's settings (the text cursor's blink timeout).
+# libpipewire: the desktop portal's screen cast; plasma-wayland-protocols: KDE's order of outputs.
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols qt6-wayland
-  libpipewire-0.3-dev plasma-wayland-protocols libglib2.0-dev)
+  libpipewire-0.3-dev plasma-wayland-protocols)
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs;
-# libxcb-damage0-dev: the test program that counts a window's redraws.
+# libxcb-damage0-dev: the test program that counts a window's redraws; libglib2.0-bin: gsettings,
+# through which the program reads GNOME's cursor blink timeout.
 test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
   python3-pytest imagemagick xclip sway swaybg grim wtype dbus-daemon strace e2fsprogs xfsprogs
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   xwayland gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-wlr
-  pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5 libxcb-damage0-dev)
+  pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5 libxcb-damage0-dev libglib2.0-bin)
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)
