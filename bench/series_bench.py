@@ -8,7 +8,9 @@ their threads), the series period and the program's peak memory; then what one
 
 The series runs as while the person works in another window: the program's window loses
 the focus once the series is started, so the name field's cursor does not blink (what the
-blinking costs when idle is printed, and is not part of any shot).
+blinking costs when idle is printed, and is not part of any shot). The cursor rests after
+BLINK_TIMEOUT s without input: what the focused window costs then, per second, is printed too
+(target under IDLE_TARGET_MS, program and X server together).
 
 Attribution: the counters of every thread of both processes are read once before the first
 tick and then HALF_PERIOD after each new file appears, when both sit idle. Each interval
@@ -59,6 +61,9 @@ MODES = "1920x1080x24,3840x2160x24,1920x1080x16"
 TARGET_MS = {("1920x1080x24", "whole"): 3.0, ("1920x1080x24", "none"): 1.2, ("3840x2160x24", "whole"): 5.0}
 MEMORY_TARGET_MB = 60
 SCROT_RATIO = 30   # a shot at least this many times cheaper than one scrot process
+BLINK_TIMEOUT = 10   # seconds without input after which the text cursor stops blinking
+IDLE_TARGET_MS = 0.1   # CPU per second of a focused, idle window once the cursor rests
+IDLE_SECONDS = 10
 MEMORY_FILE_SYSTEMS = {"tmpfs", "ramfs"}
 CHANGES = "none,small,whole"
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
@@ -243,6 +248,17 @@ class ScreenChange:
         self.xserver.run(self.paintroot, f"{area},{colour}")
 
 
+def report_idle_rested(program, server, last_input):
+    """CPU per second of the focused window once its cursor has stopped blinking."""
+    time.sleep(max(0, last_input + BLINK_TIMEOUT + 1 - time.monotonic()))
+    program.read(), server.read()
+    time.sleep(IDLE_SECONDS)
+    idle = [ms(c.read()) / IDLE_SECONDS for c in (program, server)]
+    print(f"idle, the name field focused, {BLINK_TIMEOUT} s after the last input (the cursor rests), per 1000 ms "
+          f"over {IDLE_SECONDS} s: program {idle[0]:.4f} ms, X server {idle[1]:.4f} ms, both {sum(idle):.4f} ms; "
+          f"target under {IDLE_TARGET_MS} ms: {verdict(sum(idle) < IDLE_TARGET_MS)}")
+
+
 def series(xserver, mode, binary, base, shots, change):
     """Per-shot CPU (program + server, ms) of a series of shots on xserver."""
     folder = Path(tempfile.mkdtemp(prefix=f"series-{mode}-", dir=base))
@@ -250,9 +266,11 @@ def series(xserver, mode, binary, base, shots, change):
           f"{folder} ({file_system_of(folder)})")
     try:
         window = MainWindow.start(xserver, binary, folder)
+        shown = time.monotonic()   # the window's focus, its last input
         time.sleep(1)   # start-up's last paints
         program, server = Counter(window.app.pid), Counter(xserver.server_pid)
         report_idle("idle, the name field focused (its cursor blinks)", program, server)
+        report_idle_rested(program, server, shown)
         # The series runs while the person works elsewhere: the program's window loses the focus.
         focus_elsewhere(xserver)
         report_idle("idle, the window not focused", program, server)

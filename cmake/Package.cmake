@@ -45,7 +45,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "A small screen-shot utility with a Russian interface. Each shot copies what the
 primary display shows into a picture of 1200x900 pixels and writes it to a new
 numbered BMP file in the current folder. Shots are taken one at a time with a
-button, or as a series, one every two seconds.")
+button, or as a series: one every two seconds, or every 1 to 100 seconds as
+set in the settings window.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <algorithm>
 #include "Forms.h"
+#include "internal/CursorBlink.h"
 #include "internal/Dispatch.h"
 #include "internal/Signals.h"
 #include "internal/DisplayCheck.h"
@@ -37,6 +38,9 @@ void TApplication::Initialize(int& argc, char** argv) {
         // window (WM_CLASS, Latin-1 by definition) and, as the name of the desktop entry,
         // the app id a Wayland compositor matches.
         QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
+        // Qt's cursor blinks for ever; ours rests after a while without input. Owned by Qt's
+        // application object, it ends with it.
+        new TCursorBlink(Gui);
     }
     HandleTerminationSignals();
 }

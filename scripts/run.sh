@@ -14,4 +14,16 @@ repo="$(pwd)"
 cmake -S . -B build-run -DSCREENSHOT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-run -j "$(nproc)" --target screenshot
 cd "$here"
+# Qt wants a runtime folder of the user's own; a login session gives one, root's shell or an
+# ssh session often not. Ours lives in /tmp, and is taken only if it is really ours and private.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime="${TMPDIR:-/tmp}/screenshot-runtime-$(id -u)"
+  mkdir -m 700 "$runtime" 2>/dev/null || true
+  if [ -d "$runtime" ] && [ ! -L "$runtime" ] && [ -O "$runtime" ] && [ "$(stat -c %a "$runtime")" = 700 ]; then
+    export XDG_RUNTIME_DIR="$runtime"
+  else
+    XDG_RUNTIME_DIR="$(mktemp -d)"
+    export XDG_RUNTIME_DIR
+  fi
+fi
 exec "$repo/build-run/screenshot" "$@"

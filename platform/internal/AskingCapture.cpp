@@ -21,6 +21,7 @@ TShotOutcome TAskingCapture::Shot(TEventOrigin Origin) {
         AskNow();
         WaitForAnswer();
         if (FUnavailable) return TShotOutcome::Unavailable;
+        if (FTimedOut) return TShotOutcome::Failed;
         return Take(FConsent.Answered());
     }
     if (Step == TConsentStep::AskAndSkip) AskNow();
@@ -50,11 +51,17 @@ TShotOutcome TAskingCapture::Capture() {
 
 void TAskingCapture::AskNow() {
     const unsigned Question = ++FQuestion;
+    FTimedOut = false;
     FRoute.Ask([this, Question](TAskAnswer Answer) {
         if (Question != FQuestion) return;
         if (Answer == TAskAnswer::Granted) FConsent.Granted();
         else if (Answer == TAskAnswer::Refused) FConsent.Refused();
-        else {
+        else if (Answer == TAskAnswer::TimedOut) {
+            // Not a refusal, and no reason to give the route up: a person may have left the
+            // dialog, or the desktop may answer next time.
+            FTimedOut = true;
+            FConsent.Lost();
+        } else {
             FUnavailable = true;
             FConsent.Lost();
         }

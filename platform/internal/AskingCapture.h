@@ -12,7 +12,8 @@ namespace platform {
 // What the shot's failure says when the user refused.
 inline constexpr const char* ScreenRefusedMessage = "The desktop did not allow the screen to be captured";
 
-enum class TAskAnswer { Granted, Refused, Unavailable };
+// TimedOut: the desktop did not answer in time; the shot that waited fails, the next asks again.
+enum class TAskAnswer { Granted, Refused, Unavailable, TimedOut };
 
 class TAskingRoute : public TDesktopCapture {
 public:
@@ -52,6 +53,7 @@ private:
     TDesktopConsent FConsent;
     bool FUnavailable = false;
     bool FBusy = false;
+    bool FTimedOut = false;
     unsigned FQuestion = 0;
     QEventLoop* FWaiting = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "GnomeDisplayConfig.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 namespace platform {
@@ -30,11 +29,21 @@ void ReadLogicalMonitor(const QDBusArgument& Argument, std::vector<std::string>&
     Argument >> Properties;
     Argument.endStructure();
 }
+// With a short bound, as every call to the desktop has: QDBusConnectionInterface waits 25 s.
+bool Registered(const QDBusConnection& Bus, const QString& Name) {
+    const QString Daemon = QStringLiteral("org.freedesktop.DBus");
+    QDBusMessage Ask = QDBusMessage::createMethodCall(Daemon, QStringLiteral("/org/freedesktop/DBus"), Daemon,
+                                                      QStringLiteral("NameHasOwner"));
+    Ask.setArguments({Name});
+    const QDBusMessage Reply = Bus.call(Ask, QDBus::Block, 2000);
+    return Reply.type() == QDBusMessage::ReplyMessage && !Reply.arguments().isEmpty() &&
+           Reply.arguments().constFirst().toBool();
+}
 }  // namespace
 
 std::vector<std::string> GnomePrimaryConnectors(const QDBusConnection& Bus) {
     std::vector<std::string> Primary;
-    if (!Bus.isConnected() || !Bus.interface()->isServiceRegistered(QString::fromLatin1(Service))) return Primary;
+    if (!Bus.isConnected() || !Registered(Bus, QString::fromLatin1(Service))) return Primary;
     const QDBusMessage Call = QDBusMessage::createMethodCall(QString::fromLatin1(Service),
                                                              QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
                                                              QString::fromLatin1(Service),

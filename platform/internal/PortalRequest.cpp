@@ -1,11 +1,14 @@
 #include "PortalRequest.h"
 
+#include <algorithm>
+
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace platform {
 
@@ -35,14 +38,15 @@ TPortalAnswer::TCode CodeOf(uint Response) {
 TPortalRequest::TPortalRequest(const QDBusConnection& Bus, TDone Done) : FBus(Bus), FDone(std::move(Done)) {}
 
 TPortalRequest* TPortalRequest::Call(const QDBusConnection& Bus, const QString& Interface, const QString& Method,
-                                     const QVariantList& Arguments, QVariantMap Options, TDone Done) {
+                                     const QVariantList& Arguments, QVariantMap Options, int TimeoutMs,
+                                     TDone Done) {
     auto* Request = new TPortalRequest(Bus, std::move(Done));
-    Request->Start(Interface, Method, Arguments, std::move(Options));
+    Request->Start(Interface, Method, Arguments, std::move(Options), TimeoutMs);
     return Request;
 }
 
 void TPortalRequest::Start(const QString& Interface, const QString& Method, QVariantList Arguments,
-                           QVariantMap Options) {
+                           QVariantMap Options, int TimeoutMs) {
     // A portal that goes away mid-question never answers.
     FPortalGone = new QDBusServiceWatcher(QString::fromLatin1(PortalService), FBus,
                                           QDBusServiceWatcher::WatchForUnregistration, this);
@@ -55,8 +59,19 @@ void TPortalRequest::Start(const QString& Interface, const QString& Method, QVar
                                                           QString::fromLatin1(PortalPath), Interface, Method);
     Arguments.append(Options);
     Message.setArguments(Arguments);
-    auto* Watcher = new QDBusPendingCallWatcher(FBus.asyncCall(Message), this);
+    // The handle comes at once; only the answer may wait for a person.
+    const int ReplyTimeoutMs = std::min(TimeoutMs, PortalAnswerTimeoutMs);
+    auto* Watcher = new QDBusPendingCallWatcher(FBus.asyncCall(Message, ReplyTimeoutMs), this);
     connect(Watcher, &QDBusPendingCallWatcher::finished, this, &TPortalRequest::Replied);
+    QTimer::singleShot(TimeoutMs, this, [this, TimeoutMs] { GiveUp(TimeoutMs); });
+}
+
+// The question is withdrawn, so a dialog still open goes and a late answer is not taken.
+void TPortalRequest::GiveUp(int TimeoutMs) {
+    if (FFinished) return;
+    FBus.asyncCall(QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), FPath,
+                                                  QString::fromLatin1(RequestInterface), QStringLiteral("Close")));
+    Finish({TPortalAnswer::TimedOut, -1, {}, QStringLiteral("no answer in %1 s").arg(TimeoutMs / 1000.0)});
 }
 
 void TPortalRequest::Listen(const QString& Path) {
@@ -76,7 +91,10 @@ void TPortalRequest::Replied(QDBusPendingCallWatcher* Watcher) {
     Watcher->deleteLater();
     const QDBusPendingReply<QDBusObjectPath> Reply = *Watcher;
     if (Reply.isError()) {
-        Finish({TPortalAnswer::Failed, -1, {}, Reply.error().message()});
+        // No reply at all is a portal that hangs, not one that lacks the call.
+        const QDBusError::ErrorType Type = Reply.error().type();
+        const bool Silent = Type == QDBusError::NoReply || Type == QDBusError::Timeout;
+        Finish({Silent ? TPortalAnswer::TimedOut : TPortalAnswer::Failed, -1, {}, Reply.error().message()});
         return;
     }
     // Portals older than the handle token put the request elsewhere.

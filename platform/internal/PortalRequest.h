@@ -15,8 +15,15 @@ namespace platform {
 inline constexpr const char* PortalService = "org.freedesktop.portal.Desktop";
 inline constexpr const char* PortalPath = "/org/freedesktop/portal/desktop";
 
+// How long the portal may take to answer. A call that shows no dialog is answered in well under
+// a second by a working back end; one that may show the desktop's dialog waits for a person, who
+// may read it, look for the monitor, hesitate. A back end that never answers is ended either way:
+// the question is closed (its dialog too, if one was left open) and the call fails.
+inline constexpr int PortalAnswerTimeoutMs = 10000;
+inline constexpr int PortalDialogTimeoutMs = 120000;
+
 struct TPortalAnswer {
-    enum TCode { Granted, Refused, Failed };
+    enum TCode { Granted, Refused, Failed, TimedOut };
     TCode Code = Failed;
     // The portal's own response code; -1 when the call itself failed (no such portal here).
     int Response = -1;
@@ -30,9 +37,10 @@ public:
     using TDone = std::function<void(const TPortalAnswer&)>;
 
     // Calls Method on Interface with Arguments followed by Options (which gets the handle
-    // token). Done is called once, from the event loop, then the request deletes itself.
+    // token). Done is called once, from the event loop, then the request deletes itself; with
+    // TimedOut when no answer came within TimeoutMs.
     static TPortalRequest* Call(const QDBusConnection& Bus, const QString& Interface, const QString& Method,
-                                const QVariantList& Arguments, QVariantMap Options, TDone Done);
+                                const QVariantList& Arguments, QVariantMap Options, int TimeoutMs, TDone Done);
 
     // Ends the question (the dialog goes away); Done is not called any more.
     void Cancel();
@@ -42,7 +50,9 @@ private slots:
 
 private:
     TPortalRequest(const QDBusConnection& Bus, TDone Done);
-    void Start(const QString& Interface, const QString& Method, QVariantList Arguments, QVariantMap Options);
+    void Start(const QString& Interface, const QString& Method, QVariantList Arguments, QVariantMap Options,
+               int TimeoutMs);
+    void GiveUp(int TimeoutMs);
     void Listen(const QString& Path);
     void Unlisten();
     void Replied(QDBusPendingCallWatcher* Watcher);

@@ -67,7 +67,7 @@ void TPortalScreenCast::Open(TOpened Opened) {
     FOpened = std::move(Opened);
     // A new session path each time: the one refused before may still be going away.
     const QString Token = QStringLiteral("screenshot%1").arg(++FGeneration);
-    Ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), Token}},
+    Ask(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), Token}}, PortalAnswerTimeoutMs,
         &TPortalScreenCast::SessionCreated);
 }
 
@@ -76,21 +76,24 @@ void TPortalScreenCast::Ask(TAnswered Answered) {
         if (!Answered) return;
         if (State == TState::Open) Answered(TAskAnswer::Granted);
         else if (State == TState::Refused) Answered(TAskAnswer::Refused);
+        else if (State == TState::TimedOut) Answered(TAskAnswer::TimedOut);
         else Answered(TAskAnswer::Unavailable);
     });
 }
 
 void TPortalScreenCast::Ask(const QString& Method, const QVariantList& Arguments, QVariantMap Options,
-                            void (TPortalScreenCast::*Next)(const QVariantMap&)) {
+                            int TimeoutMs, void (TPortalScreenCast::*Next)(const QVariantMap&)) {
     const unsigned Generation = FGeneration;
-    FRequest = TPortalRequest::Call(FBus, QString::fromLatin1(ScreenCastInterface), Method, Arguments,
-                                    std::move(Options), [this, Next, Generation](const TPortalAnswer& Answer) {
-                                        if (Generation != FGeneration) return;
-                                        FRequest = nullptr;
-                                        if (Answer.Code == TPortalAnswer::Granted) (this->*Next)(Answer.Results);
-                                        else if (Answer.Code == TPortalAnswer::Refused) Settle(TState::Refused);
-                                        else Settle(TState::Failed, Answer.Error);
-                                    });
+    FRequest = TPortalRequest::Call(
+        FBus, QString::fromLatin1(ScreenCastInterface), Method, Arguments, std::move(Options), TimeoutMs,
+        [this, Next, Generation](const TPortalAnswer& Answer) {
+            if (Generation != FGeneration) return;
+            FRequest = nullptr;
+            if (Answer.Code == TPortalAnswer::Granted) (this->*Next)(Answer.Results);
+            else if (Answer.Code == TPortalAnswer::Refused) Settle(TState::Refused);
+            else if (Answer.Code == TPortalAnswer::TimedOut) Settle(TState::TimedOut, Answer.Error);
+            else Settle(TState::Failed, Answer.Error);
+        });
 }
 
 QVariantMap TPortalScreenCast::SourceOptions() const {
@@ -109,14 +112,15 @@ void TPortalScreenCast::SessionCreated(const QVariantMap& Results) {
     }
     FBus.connect(QString::fromLatin1(PortalService), FSession, QString::fromLatin1(SessionInterface),
                  QStringLiteral("Closed"), this, SLOT(SessionClosed()));
+    // Some desktops may show their dialog here rather than at Start.
     Ask(QStringLiteral("SelectSources"), {QVariant::fromValue(QDBusObjectPath(FSession))}, SourceOptions(),
-        &TPortalScreenCast::SourcesSelected);
+        PortalDialogTimeoutMs, &TPortalScreenCast::SourcesSelected);
 }
 
 void TPortalScreenCast::SourcesSelected(const QVariantMap&) {
     // No parent window: the dialog is the desktop's own.
     Ask(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(FSession)), QString()}, {},
-        &TPortalScreenCast::Started);
+        PortalDialogTimeoutMs, &TPortalScreenCast::Started);
 }
 
 void TPortalScreenCast::Started(const QVariantMap& Results) {
@@ -131,15 +135,16 @@ void TPortalScreenCast::Started(const QVariantMap& Results) {
                                                          QString::fromLatin1(ScreenCastInterface),
                                                          QStringLiteral("OpenPipeWireRemote"));
     Remote.setArguments({QVariant::fromValue(QDBusObjectPath(FSession)), QVariantMap()});
-    auto* Watcher = new QDBusPendingCallWatcher(FBus.asyncCall(Remote), this);
+    auto* Watcher = new QDBusPendingCallWatcher(FBus.asyncCall(Remote, PortalAnswerTimeoutMs), this);
     const unsigned Generation = FGeneration;
     connect(Watcher, &QDBusPendingCallWatcher::finished, this, [this, Generation](QDBusPendingCallWatcher* W) {
         W->deleteLater();
         if (Generation != FGeneration) return;
         const QDBusPendingReply<QDBusUnixFileDescriptor> Reply = *W;
         const int Fd = Reply.isError() ? -1 : fcntl(Reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
-        if (Fd < 0) Settle(TState::Failed, Reply.isError() ? Reply.error().message() : QStringLiteral("no remote"));
-        else StreamOpened(Fd);
+        if (Fd >= 0) StreamOpened(Fd);
+        else if (Reply.error().type() == QDBusError::NoReply) Settle(TState::TimedOut, Reply.error().message());
+        else Settle(TState::Failed, Reply.isError() ? Reply.error().message() : QStringLiteral("no remote"));
     });
 }
 

@@ -17,7 +17,8 @@ namespace platform {
 class TPortalScreenCast : public QObject, public TAskingRoute {
     Q_OBJECT
 public:
-    enum class TState { Closed, Asking, Open, Refused, Failed };
+    // TimedOut: the portal did not answer in time; the next Open asks again.
+    enum class TState { Closed, Asking, Open, Refused, Failed, TimedOut };
     // Opened comes once per Open, from the event loop, when the state has left Asking.
     using TOpened = std::function<void(TState)>;
 
@@ -48,7 +49,7 @@ private slots:
     void SessionClosed();
 
 private:
-    void Ask(const QString& Method, const QVariantList& Arguments, QVariantMap Options,
+    void Ask(const QString& Method, const QVariantList& Arguments, QVariantMap Options, int TimeoutMs,
              void (TPortalScreenCast::*Next)(const QVariantMap&));
     void SessionCreated(const QVariantMap& Results);
     void SourcesSelected(const QVariantMap& Results);

@@ -2,7 +2,6 @@
 
 #include <QDBusMessage>
 #include <QEventLoop>
-#include <QTimer>
 #include <QUrl>
 #include <unistd.h>
 #include "SysUtils.h"
@@ -34,11 +33,11 @@ bool TPortalScreenshot::Offered(const QDBusConnection& Bus) {
     return Bus.call(Get, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
 
-void TPortalScreenshot::Take(TDone Done) {
+void TPortalScreenshot::Take(TDone Done, int TimeoutMs) {
     Cancel();
     const QVariantMap Options{{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}};
     FRequest = TPortalRequest::Call(FBus, QString::fromLatin1(ScreenshotInterface), QStringLiteral("Screenshot"),
-                                    {QString()}, Options, [this, Done](const TPortalAnswer& Answer) {
+                                    {QString()}, Options, TimeoutMs, [this, Done](const TPortalAnswer& Answer) {
                                         FRequest = nullptr;
                                         TPortalAnswer Result = Answer;
                                         if (Result.Code == TPortalAnswer::Granted && !Keep(Result.Results)) {
@@ -51,15 +50,18 @@ void TPortalScreenshot::Take(TDone Done) {
 }
 
 // GNOME answers a denial with "other" (2), not "cancelled" (1); as the last route, any answer
-// but yes counts as the user's no. Only a portal that does not answer at all is absent.
+// but yes counts as the user's no. Only a portal that does not have the call is absent.
 void TPortalScreenshot::Ask(TAnswered Answered) {
-    Take([Answered](const TPortalAnswer& Answer) {
-        if (!Answered) return;
-        // A yes whose picture could not be read is still a yes.
-        if (Answer.Code == TPortalAnswer::Granted || Answer.Response == 0) Answered(TAskAnswer::Granted);
-        else if (Answer.Response > 0) Answered(TAskAnswer::Refused);
-        else Answered(TAskAnswer::Unavailable);
-    });
+    Take(
+        [Answered](const TPortalAnswer& Answer) {
+            if (!Answered) return;
+            // A yes whose picture could not be read is still a yes.
+            if (Answer.Code == TPortalAnswer::Granted || Answer.Response == 0) Answered(TAskAnswer::Granted);
+            else if (Answer.Response > 0) Answered(TAskAnswer::Refused);
+            else if (Answer.Code == TPortalAnswer::TimedOut) Answered(TAskAnswer::TimedOut);
+            else Answered(TAskAnswer::Unavailable);
+        },
+        PortalDialogTimeoutMs);
 }
 
 bool TPortalScreenshot::Keep(const QVariantMap& Results) {
@@ -83,21 +85,21 @@ void TPortalScreenshot::Cancel() {
     FRequest = nullptr;
 }
 
+// Once the desktop has said yes it asks no more, so the answer comes at once or not at all.
 void TPortalScreenshot::Grab() {
     if (Taking()) throw NoCanvasDrawing();
     QEventLoop Wait;
     bool Granted = false, Answered = false;
-    Take([&](const TPortalAnswer& Answer) {
-        Answered = true;
-        Granted = Answer.Code == TPortalAnswer::Granted;
-        Wait.quit();
-    });
-    QTimer::singleShot(FTimeout, &Wait, &QEventLoop::quit);
+    Take(
+        [&](const TPortalAnswer& Answer) {
+            Answered = true;
+            Granted = Answer.Code == TPortalAnswer::Granted;
+            Wait.quit();
+        },
+        FTimeout);
+    // Ends with the answer, which comes by the request's own deadline at the latest.
     if (!Answered) Wait.exec();
-    if (!Answered) {
-        Cancel();
-        FError = QStringLiteral("no answer in time");
-    }
+    if (!Answered) Cancel();  // the application is quitting
     if (!Granted) throw NoCanvasDrawing();
 }
 

@@ -26,8 +26,9 @@ public:
 
     static bool Offered(const QDBusConnection& Bus = QDBusConnection::sessionBus());
 
-    // One picture, asynchronously: on success it is the last grab. Done comes once.
-    void Take(TDone Done);
+    // One picture, asynchronously: on success it is the last grab. Done comes once, at the
+    // latest after TimeoutMs.
+    void Take(TDone Done, int TimeoutMs);
     bool Taking() const { return !FRequest.isNull(); }
     // Ends a call still waiting (its Done is not called).
     void Cancel();
@@ -37,7 +38,7 @@ public:
     // How long Grab waits for the portal's answer.
     void SetTimeout(int Ms) { FTimeout = Ms; }
 
-    // The first picture is the question; the desktop remembers the answer.
+    // The first picture is the question (a dialog, on GNOME); the desktop remembers the answer.
     void Ask(TAnswered Answered) override;
     bool StillGranted() const override { return true; }
     // Take, waiting for the answer in a local event loop (the window stays responsive).
@@ -53,7 +54,7 @@ private:
     QPointer<TPortalRequest> FRequest;
     QImage FFrame;
     QString FError;
-    int FTimeout = 10000;
+    int FTimeout = PortalAnswerTimeoutMs;
 };
 
 }  // namespace platform

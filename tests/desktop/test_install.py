@@ -7,6 +7,10 @@ from PIL import Image
 
 from mainwindow import EXIT, MainWindow, files_in
 
+# The desktop menu specification's main categories.
+MAIN_CATEGORIES = {"AudioVideo", "Audio", "Video", "Development", "Education", "Game", "Graphics",
+                   "Network", "Office", "Science", "Settings", "System", "Utility"}
+
 
 def test_install_puts_program_entry_and_icon_in_place(desktop_install):
     prefix = desktop_install
@@ -19,6 +23,11 @@ def test_install_puts_program_entry_and_icon_in_place(desktop_install):
     # By its full path: KWin grants the program its screenshot interface by this entry.
     assert section["Exec"] == str(prefix / "bin/screenshot")
     assert section["X-KDE-DBUS-Restricted-Interfaces"] == "org.kde.KWin.ScreenShot2"
+    # One main category, or menus list the program twice; found by its words in both languages.
+    categories = section["Categories"].rstrip(";").split(";")
+    assert [c for c in categories if c in MAIN_CATEGORIES] == ["Utility"], categories
+    keywords = section["Keywords"].rstrip(";").split(";")
+    assert {"скриншот", "снимок экрана", "screenshot", "capture"} <= set(keywords), keywords
     icons = prefix / "share/icons/hicolor/32x32/apps"
     with Image.open(icons / f"{section['Icon']}.png") as icon:
         assert icon.size == (32, 32)

@@ -160,6 +160,23 @@ def test_desktop_entry_validates_and_names_the_installed_program(contents):
     lines = entry.read_text().splitlines()
     assert "Exec=/usr/bin/screenshot" in lines
     assert "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2" in lines
+    # desktop-file-validate only hints at two main categories; menus then list the entry twice.
+    assert "Categories=Utility;" in lines
+    assert "Keywords=скриншот;снимок экрана;screenshot;capture;" in lines
+
+
+def test_descriptions_tell_that_the_period_of_a_series_can_be_set(deb, contents):
+    debian = run("dpkg-deb", "-f", deb, "Description").stdout
+    english = " ".join(" ".join(p.text.split()) for p in metainfo(contents).findall("description/p")
+                       if p.get(XML_LANG) is None)
+    russian = " ".join(" ".join(p.text.split()) for p in metainfo(contents).findall("description/p")
+                       if p.get(XML_LANG) == "ru")
+    for text in (" ".join(debian.split()), english):
+        assert "every 1 to 100 seconds as set in the settings window" in text, text
+    assert "от 1 до 100 секунд, заданный в окне настройки" in russian, russian
+    with gzip.open(contents / "usr/share/man/man1/screenshot.1.gz", "rt") as f:
+        manual = " ".join(f.read().split())
+    assert "at the period set in the window .B Настройка (1 to 100 seconds)" in manual
 
 
 def test_metainfo_validates_and_describes_the_program_in_both_languages(contents):

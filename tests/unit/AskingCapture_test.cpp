@@ -116,4 +116,26 @@ TEST(AskingCaptureTest, AGrantTakenBackIsAskedForAgainAndAFailedGrabIsAFailedSho
     EXPECT_EQ(Route.Questions, 2);
 }
 
+TEST(AskingCaptureTest, AQuestionLeftUnansweredFailsTheClickAndTheNextShotAsksAgain) {
+    TFakeRoute Route;
+    Route.Answer = TAskAnswer::TimedOut;
+    Route.AnswerAfterMs = 100;
+    TAskingCapture Capture(Route);
+    std::vector<TShotOutcome> Meanwhile;
+    QTimer::singleShot(30, [&] { Meanwhile.push_back(Capture.Shot(TEventOrigin::Tick)); });
+    EXPECT_EQ(Capture.Shot(TEventOrigin::User), TShotOutcome::Failed);
+    EXPECT_EQ(Meanwhile, std::vector<TShotOutcome>{TShotOutcome::Skipped});
+    EXPECT_FALSE(Capture.Unavailable());
+    // A tick then asks again without waiting; once the desktop answers, shots are taken.
+    EXPECT_EQ(Capture.Shot(TEventOrigin::Tick), TShotOutcome::Skipped);
+    EXPECT_EQ(Route.Questions, 2);
+    Route.Answer = TAskAnswer::Granted;
+    EXPECT_EQ(Capture.Shot(TEventOrigin::User), TShotOutcome::Skipped);  // the tick's question is open
+    QEventLoop Wait;
+    QTimer::singleShot(Route.AnswerAfterMs * 3, &Wait, &QEventLoop::quit);
+    Wait.exec();
+    EXPECT_EQ(Capture.Shot(TEventOrigin::User), TShotOutcome::Captured);
+    EXPECT_EQ(Route.Questions, 3);
+}
+
 }  // namespace
