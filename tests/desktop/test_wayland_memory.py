@@ -31,9 +31,12 @@ def test_native_windows_load_no_opengl_and_stay_small(screenshot_bin):
         for n in range(1, 4):
             window.shoot()
             wait_until(lambda: len(shots_in(sway.work)) == n, 10, what=f"shot {n}")
-        drivers = sorted(lib for lib in mapped_libraries(app.pid) if any(d in lib for d in OPENGL_DRIVERS))
+        libraries = mapped_libraries(app.pid)
+        drivers = sorted(lib for lib in libraries if any(d in lib for d in OPENGL_DRIVERS))
         assert drivers == []
-        assert peak_memory_kib(app.pid) <= PEAK_LIMIT_KIB
+        # AddressSanitizer's shadow memory and quarantine would count against the program.
+        if not any("libasan" in lib for lib in libraries):
+            assert peak_memory_kib(app.pid) <= PEAK_LIMIT_KIB
         assert not app.stderr.strip(), app.stderr
         window.choose(EXIT)
         assert app.wait(10) == 0, app.stderr
