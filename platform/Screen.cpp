@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "WinApi.h"
 #include "internal/CanvasTarget.h"
+#include "internal/ClientSurface.h"
 #include "internal/Dispatch.h"
 #include "internal/QtConversions.h"
 #include "internal/ScreenSource.h"
@@ -108,6 +109,8 @@ HDC GetDC(int Window) {
     TScreenSource& Source = ScreenSource();
     // A context already held has its picture: another one reads the same.
     if (OpenContexts().Count > 0) return new TWholeScreenContext(OpenContexts().Monitor);
+    // A click has just drawn the button raised: the screen shows it before it is read.
+    AwaitShown(TakeFlushedDrawing());
     Source.BeginShot(DispatchedOrigin());
     if (!Source.Connected()) return nullptr;
     return new TWholeScreenContext(Source.PrimaryMonitor());

@@ -7,13 +7,14 @@ set -euo pipefail
 # libpipewire: the desktop portal's screen cast; plasma-wayland-protocols: KDE's order of outputs.
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols qt6-wayland
-  libpipewire-0.3-dev plasma-wayland-protocols)
+  libpipewire-0.3-dev plasma-wayland-protocols qt6-base-private-dev)
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs.
 test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
   python3-pytest imagemagick xclip sway swaybg grim wtype dbus-daemon strace e2fsprogs xfsprogs
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   xwayland gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-wlr
-  pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5)
+  pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5
+  mutter)
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)

@@ -1,0 +1,40 @@
+#include "FrameSync.h"
+
+#include <QGuiApplication>
+#include "ScreenSource.h"
+#include "WaylandFrameSync.h"
+#include "X11FrameSync.h"
+#include "X11ScreenSource.h"
+
+namespace platform {
+
+namespace {
+// Long enough for a compositor's next frame or two, short enough not to be felt.
+constexpr std::chrono::milliseconds ShownWithin(150);
+
+std::vector<QWindow*> WindowsOf(const std::vector<TDrawnArea>& Drawn) {
+    std::vector<QWindow*> Windows;
+    for (const TDrawnArea& Area : Drawn) {
+        QWindow* Window = Area.Widget ? Area.Widget->window()->windowHandle() : nullptr;
+        if (Window && Window->isExposed() && std::find(Windows.begin(), Windows.end(), Window) == Windows.end())
+            Windows.push_back(Window);
+    }
+    return Windows;
+}
+}  // namespace
+
+void AwaitShown(const std::vector<TDrawnArea>& Drawn) {
+    if (Drawn.empty() || !qGuiApp) return;
+    const auto Deadline = std::chrono::steady_clock::now() + ShownWithin;
+    const QString Platform = QGuiApplication::platformName();
+    if (Platform.startsWith(QLatin1String("wayland"))) {
+        AwaitFramesShown(WindowsOf(Drawn), Deadline);
+        return;
+    }
+    // Only where the screen is this X server's own root: on Xwayland it is read from the
+    // Wayland compositor, and the root shows nothing of the windows.
+    auto* X11 = dynamic_cast<TX11ScreenSource*>(&ScreenSource());
+    if (Platform == QLatin1String("xcb") && X11 && X11CompositorRuns()) AwaitShownOnRoot(*X11, Drawn, Deadline);
+}
+
+}  // namespace platform
