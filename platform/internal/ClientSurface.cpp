@@ -124,6 +124,7 @@ void TClientSurface::Flush(const QRect& Area) {
     repaint(Area);
     FFlushing = false;
     FFlushed += Area & FBuffer.rect();
+    FFlushedAt = std::chrono::steady_clock::now();
     if (!FDirty.isEmpty()) update(FDirty);
 }
 
@@ -131,7 +132,15 @@ std::vector<TDrawnArea> TClientSurface::TakeFlushed() {
     std::vector<TDrawnArea> Drawn;
     const QRect Area = FFlushed.boundingRect();
     FFlushed = QRegion();
-    if (!Area.isEmpty() && isVisible()) Drawn.push_back({this, Area, FBuffer.copy(Area)});
+    if (Area.isEmpty() || !isVisible()) return Drawn;
+    QPointer<TClientSurface> Self(this);
+    const auto ShowAgain = [Self, Area] {
+        if (!Self || !Self->isVisible()) return;
+        Self->FFlushing = true;
+        Self->repaint(Area);
+        Self->FFlushing = false;
+    };
+    Drawn.push_back({this, Area, FBuffer.copy(Area), FFlushedAt, ShowAgain});
     return Drawn;
 }
 

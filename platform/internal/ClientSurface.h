@@ -57,6 +57,7 @@ private:
     QImage FBuffer;
     QRegion FDirty;
     QRegion FFlushed;
+    std::chrono::steady_clock::time_point FFlushedAt;
     bool FFlushing = false;
     const TControl* FPainting = nullptr;
     QRect FPaintClip;

@@ -1,6 +1,8 @@
 #include "FrameSync.h"
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <iterator>
 #include "ScreenSource.h"
 #include "WaylandFrameSync.h"
 #include "X11FrameSync.h"
@@ -23,9 +25,14 @@ std::vector<QWindow*> WindowsOf(const std::vector<TDrawnArea>& Drawn) {
 }
 }  // namespace
 
-void AwaitShown(const std::vector<TDrawnArea>& Drawn) {
+void AwaitShown(const std::vector<TDrawnArea>& AllDrawn) {
+    const auto Now = std::chrono::steady_clock::now();
+    // What was drawn longer ago than the bound has had its frame, or never gets one.
+    std::vector<TDrawnArea> Drawn;
+    std::copy_if(AllDrawn.begin(), AllDrawn.end(), std::back_inserter(Drawn),
+                 [Now](const TDrawnArea& Area) { return Now - Area.DrawnAt < ShownWithin; });
     if (Drawn.empty() || !qGuiApp) return;
-    const auto Deadline = std::chrono::steady_clock::now() + ShownWithin;
+    const auto Deadline = Now + ShownWithin;
     const QString Platform = QGuiApplication::platformName();
     if (Platform.startsWith(QLatin1String("wayland"))) {
         AwaitFramesShown(WindowsOf(Drawn), Deadline);

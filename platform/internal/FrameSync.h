@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -15,6 +17,9 @@ struct TDrawnArea {
     QPointer<QWidget> Widget;
     QRect Area;          // in Widget's coordinates
     QImage Pixels;
+    std::chrono::steady_clock::time_point DrawnAt;   // the last drawing in it
+    // Puts the area on the screen again, as it is.
+    std::function<void()> ShowAgain;
 };
 
 // Waits until the areas are shown, at most a short while (a stalled compositor still gets its
