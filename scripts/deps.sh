@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols qt6-wayland
   libpipewire-0.3-dev plasma-wayland-protocols qt6-base-private-dev
-  libxcb-damage0-dev)
+  libxcb-damage0-dev libxcb-present-dev)
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs.
 test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
   python3-pytest imagemagick xclip sway swaybg grim wtype dbus-daemon strace e2fsprogs xfsprogs

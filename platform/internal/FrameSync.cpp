@@ -7,6 +7,7 @@
 #include "WaylandFrameSync.h"
 #include "X11FrameSync.h"
 #include "X11ScreenSource.h"
+#include "XwaylandFrameSync.h"
 
 namespace platform {
 
@@ -23,6 +24,12 @@ std::vector<QWindow*> WindowsOf(const std::vector<TDrawnArea>& Drawn) {
     }
     return Windows;
 }
+
+std::vector<uint32_t> XWindowsOf(const std::vector<QWindow*>& Windows) {
+    std::vector<uint32_t> Ids;
+    for (QWindow* Window : Windows) Ids.push_back(uint32_t(Window->winId()));
+    return Ids;
+}
 }  // namespace
 
 void AwaitShown(const std::vector<TDrawnArea>& AllDrawn) {
@@ -38,10 +45,14 @@ void AwaitShown(const std::vector<TDrawnArea>& AllDrawn) {
         AwaitFramesShown(WindowsOf(Drawn), Deadline);
         return;
     }
-    // Only where the screen is this X server's own root: on Xwayland it is read from the
-    // Wayland compositor, and the root shows nothing of the windows.
-    auto* X11 = dynamic_cast<TX11ScreenSource*>(&ScreenSource());
-    if (Platform == QLatin1String("xcb") && X11 && X11CompositorRuns()) AwaitShownOnRoot(*X11, Drawn, Deadline);
+    if (Platform != QLatin1String("xcb")) return;
+    // The root shows the screen only on a real X server; on Xwayland the screen is read from
+    // the Wayland compositor.
+    if (auto* X11 = dynamic_cast<TX11ScreenSource*>(&ScreenSource())) {
+        if (X11CompositorRuns()) AwaitShownOnRoot(*X11, Drawn, Deadline);
+        return;
+    }
+    AwaitXwaylandFrames(XWindowsOf(WindowsOf(Drawn)), Deadline);
 }
 
 }  // namespace platform

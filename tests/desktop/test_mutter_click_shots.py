@@ -66,11 +66,12 @@ def mutter():
 
 def start_with_raised_button(server, screenshot_bin, tmp_path):
     window = MainWindow.start(server, screenshot_bin, tmp_path)
-    raised = wait_until(lambda: _raised(window), 10, what="the button shown raised")
+    raised = wait_until(lambda: raised_button(window), 10, what="the button shown raised")
     return window, raised
 
 
-def _raised(window):
+def raised_button(window):
+    """The button's picture on the screen once it shows raised, else None."""
     picture = button_on_screen(window)
     return picture if look(picture) == "raised" else None
 
@@ -108,7 +109,7 @@ def test_a_stalled_compositor_still_gets_its_shot_soon(mutter, screenshot_bin, t
         mutter.resume_compositor()
     # Running again, the compositor shows the next click's button raised in its shot.
     time.sleep(DOUBLE_CLICK_GAP)
-    raised = wait_until(lambda: _raised(window), 10, what="the button shown raised again")
+    raised = wait_until(lambda: raised_button(window), 10, what="the button shown raised again")
     window.shoot()
     wait_until(lambda: shots_in(tmp_path) == ["1.jpg", "2.jpg"], 10, what="2.jpg")
     assert ImageChops.difference(button_in(tmp_path / "2.jpg", window), raised).getbbox() is None
