@@ -27,7 +27,6 @@ def test_click_shots_show_the_button_raised(screenshot_bin, xwayland):
         assert not wrong, f"the button is not as the screen shows it raised in {wrong} of {SHOTS} shots"
 
 
-
 def _raised(sway, window):
     picture = crop_button(sway.screenshot(), window.client_origin())
     return picture if look(picture) == "raised" else None
