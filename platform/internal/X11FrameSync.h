@@ -1,8 +1,9 @@
 #pragma once
 // Layer-internal: on an X server with a compositing manager, waits until the root shows the
 // windows' new pixels. Under a compositor the windows draw off screen and the compositor copies
-// them to the root at its next frame; the root is read back until the areas match what the
-// windows drew, so any compositor serves, whatever sync protocol it speaks.
+// them to the root at its next frame. Each frame the compositor draws on the areas (reported by
+// the Damage extension) is read back and compared with what the windows drew, so any compositor
+// serves, whatever sync protocol it speaks.
 #include <chrono>
 #include <vector>
 #include "FrameSync.h"
