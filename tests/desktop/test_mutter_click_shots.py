@@ -11,7 +11,7 @@ from PIL import Image, ImageChops
 
 from harness import START_TIMEOUT, XServer, _stop
 from mainwindow import DOUBLE_CLICK_GAP, MainWindow, shots_in, wait_until
-from test_button import button_on_screen, crop_button, look
+from test_button import button_centre, button_on_screen, crop_button, look
 
 SHOTS = 8
 
@@ -97,14 +97,19 @@ def test_click_shots_show_the_button_raised(mutter, screenshot_bin, tmp_path):
 
 def test_a_stalled_compositor_still_gets_its_shot_soon(mutter, screenshot_bin, tmp_path):
     window, _ = start_with_raised_button(mutter, screenshot_bin, tmp_path)
+    # The screen shows the button pressed when the compositor stops: the raised look drawn at
+    # the release never reaches the screen.
+    mutter.press(*button_centre(window))
+    wait_until(lambda: look(button_on_screen(window)) == "pressed", 10, what="the button shown pressed")
     mutter.stop_compositor()
     try:
-        clicked = time.monotonic()
-        window.shoot()
+        released = time.monotonic()
+        mutter.release()
         wait_until(lambda: shots_in(tmp_path) == ["1.jpg"], 10, step=0.01, what="1.jpg")
         # The wait for the compositor gives up after a fraction of a second; the rest is the
-        # click's way through xdotool and the file's write.
-        assert time.monotonic() - clicked < 1.0
+        # release's way through xdotool and the file's write.
+        assert time.monotonic() - released < 1.0
+        assert look(button_in(tmp_path / "1.jpg", window)) == "pressed", "the screen as it stands"
     finally:
         mutter.resume_compositor()
     # Running again, the compositor shows the next click's button raised in its shot.
