@@ -109,7 +109,7 @@ HDC GetDC(int Window) {
     TScreenSource& Source = ScreenSource();
     // A context already held has its picture: another one reads the same.
     if (OpenContexts().Count > 0) return new TWholeScreenContext(OpenContexts().Monitor);
-    // A click has just drawn the button raised: the screen shows it before it is read.
+    // What the windows have just drawn (a click's raised button) is on the screen before it is read.
     AwaitShown(TakeFlushedDrawing());
     Source.BeginShot(DispatchedOrigin());
     if (!Source.Connected()) return nullptr;
