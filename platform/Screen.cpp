@@ -5,6 +5,7 @@
 #include "Forms.h"
 #include "WinApi.h"
 #include "internal/CanvasTarget.h"
+#include "internal/ClientSurface.h"
 #include "internal/Dispatch.h"
 #include "internal/QtConversions.h"
 #include "internal/ScreenSource.h"
@@ -141,6 +142,8 @@ HDC GetDC(int Window) {
     TScreenSource& Source = ScreenSource();
     // A context already held has its picture: another one reads the same.
     if (OpenContexts().Count > 0) return new TWholeScreenContext(OpenContexts().Monitor);
+    // What the windows have just drawn (a click's raised button) is on the screen before it is read.
+    AwaitShown(TakeFlushedDrawing());
     Source.BeginShot(DispatchedOrigin());
     if (!Source.Connected()) return nullptr;
     return new TWholeScreenContext(Source.PrimaryMonitor());

@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   libxcb-damage0-dev libxcb-xfixes0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols qt6-wayland
-  libpipewire-0.3-dev plasma-wayland-protocols)
+  libpipewire-0.3-dev plasma-wayland-protocols qt6-base-private-dev libxcb-present-dev)
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs;
 # libglib2.0-bin: gsettings, through which the program reads GNOME's cursor blink timeout.
 test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
@@ -16,7 +16,7 @@ test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool open
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
   xwayland gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-wlr
   pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5 libglib2.0-bin
-  fluxbox icewm i3-wm wmctrl qt6ct)
+  fluxbox icewm i3-wm wmctrl qt6ct mutter)
 test_packages+=(libfuse3-dev fuse3)   # the saving tests' slow disk
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.
 package_packages=(dpkg-dev file)

@@ -1,5 +1,6 @@
 #include "ClientSurface.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -122,7 +123,25 @@ void TClientSurface::Flush(const QRect& Area) {
     FFlushing = true;
     repaint(Area);
     FFlushing = false;
+    FFlushed += Area & FBuffer.rect();
+    FFlushedAt = std::chrono::steady_clock::now();
     if (!FDirty.isEmpty()) update(FDirty);
+}
+
+std::vector<TDrawnArea> TClientSurface::TakeFlushed() {
+    std::vector<TDrawnArea> Drawn;
+    const QRect Area = FFlushed.boundingRect();
+    FFlushed = QRegion();
+    if (Area.isEmpty() || !isVisible()) return Drawn;
+    QPointer<TClientSurface> Self(this);
+    const auto ShowAgain = [Self, Area] {
+        if (!Self || !Self->isVisible()) return;
+        Self->FFlushing = true;
+        Self->repaint(Area);
+        Self->FFlushing = false;
+    };
+    Drawn.push_back({this, Area, FBuffer.copy(Area), FFlushedAt, ShowAgain});
+    return Drawn;
 }
 
 // Only invalidated areas are re-rendered; a plain expose shows the back buffer as it is, so
@@ -157,6 +176,20 @@ void TClientSurface::mouseMoveEvent(QMouseEvent* Event) { FRouter.Move(Event->po
 void TClientSurface::leaveEvent(QEvent* Event) {
     QWidget::leaveEvent(Event);
     FRouter.Leave();
+}
+
+std::vector<TDrawnArea> TakeFlushedDrawing() {
+    std::vector<TDrawnArea> Drawn;
+    for (QWidget* TopLevel : QApplication::topLevelWidgets()) {
+        // No meta-object of its own: findChildren would take any widget for a surface.
+        for (QWidget* Child : TopLevel->findChildren<QWidget*>()) {
+            auto* Surface = dynamic_cast<TClientSurface*>(Child);
+            if (!Surface) continue;
+            std::vector<TDrawnArea> Flushed = Surface->TakeFlushed();
+            Drawn.insert(Drawn.end(), Flushed.begin(), Flushed.end());
+        }
+    }
+    return Drawn;
 }
 
 TClientSurface* SurfaceOf(const TControl* Control) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include "Controls.h"
 #include "CanvasTarget.h"
+#include "FrameSync.h"
 #include "MouseRouter.h"
 
 namespace platform {
@@ -30,6 +31,8 @@ public:
     void RenderPending();
     // Direct drawing reached the back buffer: put that area on the screen at once, as it is.
     void Flush(const QRect& Area);
+    // What Flush has put on the screen since the last call, with its pixels now.
+    std::vector<TDrawnArea> TakeFlushed();
     // The control being painted, and the area its Paint may touch.
     const TControl* PaintingControl() const { return FPainting; }
     QRect PaintClip() const { return FPaintClip; }
@@ -53,12 +56,17 @@ private:
     TForm* FForm;
     QImage FBuffer;
     QRegion FDirty;
+    QRegion FFlushed;
+    std::chrono::steady_clock::time_point FFlushedAt;
     bool FFlushing = false;
     const TControl* FPainting = nullptr;
     QRect FPaintClip;
     TMouseRouter FRouter;
     std::unordered_map<const TControl*, QAccessible::Id> FAccessible;
 };
+
+// What every form's surface has flushed since the last call: a compositor may not show it yet.
+std::vector<TDrawnArea> TakeFlushedDrawing();
 
 // The surface a control draws on (a form's own for the form), or nullptr.
 TClientSurface* SurfaceOf(const TControl* Control);
