@@ -9,7 +9,11 @@ namespace platform {
 
 class TForm;
 
-struct TApplicationHost;   // layer-internal: the Qt application and the error-box queue
+// <windows.h> makes AddForm (a print-spooler call) a macro for AddFormA or AddFormW, which would
+// rename the member below in the units that include it and not in the others.
+#undef AddForm
+
+struct TApplicationHost;   // layer-internal: the toolkit's application and the error-box queue
 
 class TApplication : public TComponent {
 public:
