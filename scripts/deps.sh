@@ -10,8 +10,9 @@ run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols qt6-wayland
   libpipewire-0.3-dev plasma-wayland-protocols qt6-base-private-dev libxcb-present-dev)
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs;
-# libglib2.0-bin: gsettings, through which the program reads GNOME's cursor blink timeout.
-test_packages=(libgtest-dev libx11-dev libxt-dev xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
+# libglib2.0-bin: gsettings, through which the program reads GNOME's cursor blink timeout;
+# g++-mingw-w64-x86-64: MinGW, for the check that the public headers stand beside <windows.h>.
+test_packages=(libgtest-dev libx11-dev libxt-dev g++-mingw-w64-x86-64 xvfb x11-xkb-utils xdotool openbox feh x11-xserver-utils x11-utils python3 python3-pil
   python3-pytest imagemagick xclip sway swaybg grim wtype dbus-daemon strace e2fsprogs xfsprogs
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
   xwayland gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-wlr

@@ -11,7 +11,11 @@ namespace platform {
 
 class TForm;
 
-struct TApplicationHost;   // layer-internal: the Qt application and the error box
+// <windows.h> makes AddForm (a print-spooler call) a macro for AddFormA or AddFormW, which would
+// rename the member below in the units that include it and not in the others.
+#undef AddForm
+
+struct TApplicationHost;   // layer-internal: the toolkit's application and the error box
 
 class TApplication : public TComponent {
 public:

@@ -1,6 +1,6 @@
 #pragma once
-// Controls: the common base, windowed controls (native Qt widgets inside the layer) and
-// windowless controls (drawn by the layer onto their form's surface).
+// Controls: the common base, windowed controls (the toolkit's native widgets inside the layer)
+// and windowless controls (drawn by the layer onto their form's surface).
 #include <memory>
 #include <vector>
 #include "Classes.h"
@@ -15,9 +15,16 @@ class TForm;
 // only decorates). Windowed controls are their widgets' business.
 enum TAccessibleRole { arNone, arStaticText, arPushButton };
 
-// Keys a control holding the keyboard focus is given in KeyDown.
+// Keys a control holding the keyboard focus is given in KeyDown. <windows.h> defines both as
+// macros of the same values: set aside here, so that every unit declares the same constants.
+#pragma push_macro("VK_RETURN")
+#pragma push_macro("VK_SPACE")
+#undef VK_RETURN
+#undef VK_SPACE
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_SPACE = 0x20;
+#pragma pop_macro("VK_SPACE")
+#pragma pop_macro("VK_RETURN")
 
 // A colour as a description writes it: a number (0x00BBGGRR) or an identifier (clWhite).
 TColor ColorValue(const TPropertyValue& Value, TDescriptionReader& Reader);
@@ -112,7 +119,7 @@ private:
     TMouseMoveEvent FOnMouseMove;
 };
 
-struct TNativeWidget;   // layer-internal: the Qt widget behind a windowed control
+struct TNativeWidget;   // layer-internal: the native widget behind a windowed control
 
 class TWinControl : public TControl {
 public:

@@ -12,7 +12,7 @@ enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 }
 using TBorderIcons = unsigned;
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
 
-struct TFormWindow;   // layer-internal: the top-level Qt window and its client surface
+struct TFormWindow;   // layer-internal: the top-level native window and its client surface
 
 // A top-level window built from its description (the resource named after its class).
 // Its client area fits its visible controls when AutoSize is set.

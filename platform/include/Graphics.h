@@ -26,10 +26,12 @@ constexpr TColor clBtnHighlight = TColor(0x80000014u);
 constexpr TColor cl3DDkShadow = TColor(0x80000015u);
 constexpr TColor cl3DLight = TColor(0x80000016u);
 // A plain colour from its red, green and blue (0 to 255), and the three of a plain colour.
-constexpr TColor RGB(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
-constexpr int GetRValue(TColor Color) { return Color & 0xFF; }
-constexpr int GetGValue(TColor Color) { return (Color >> 8) & 0xFF; }
-constexpr int GetBValue(TColor Color) { return (Color >> 16) & 0xFF; }
+// The names in parentheses are not expanded where <windows.h> has made them macros; those give
+// the same values.
+constexpr TColor (RGB)(int R, int G, int B) { return TColor(R | (G << 8) | (B << 16)); }
+constexpr int (GetRValue)(TColor Color) { return Color & 0xFF; }
+constexpr int (GetGValue)(TColor Color) { return (Color >> 8) & 0xFF; }
+constexpr int (GetBValue)(TColor Color) { return (Color >> 16) & 0xFF; }
 // A plain 0x00BBGGRR value for any colour, system colours resolved.
 TColor ColorToRGB(TColor Color);
 // Colour by identifier ("clNavy", "clGradientActiveCaption"); false when unknown.
@@ -47,6 +49,12 @@ struct TRect {
 };
 inline TRect Rect(int Left, int Top, int Right, int Bottom) { return {Left, Top, Right, Bottom}; }
 
+// <windows.h> defines both names as macros of the same values: they are set aside for the
+// enumeration and the font so that every unit sees the same two, and are in force again after.
+#pragma push_macro("DEFAULT_CHARSET")
+#pragma push_macro("RUSSIAN_CHARSET")
+#undef DEFAULT_CHARSET
+#undef RUSSIAN_CHARSET
 enum TFontCharset { DEFAULT_CHARSET = 1, RUSSIAN_CHARSET = 204 };
 
 class TFont {
@@ -54,7 +62,7 @@ public:
     // "MS Sans Serif" and "Arial" are drawn with Liberation Sans (same metrics as Arial).
     const String& Name() const { return FName; }
     void SetName(const String& Value) { FName = Value; }
-    // Em height in pixels (`QFont::setPixelSize`).
+    // Em height in pixels.
     int Height() const { return FHeight; }
     void SetHeight(int Value) { FHeight = Value; }
     // Points at 96 pixels per inch: Size 8 is Height 11.
@@ -76,6 +84,8 @@ private:
     TColor FColor = clWindowText;
     TFontCharset FCharset = DEFAULT_CHARSET;
 };
+#pragma pop_macro("RUSSIAN_CHARSET")
+#pragma pop_macro("DEFAULT_CHARSET")
 
 // bsClear: fills draw nothing and text is drawn without its cell background.
 enum TBrushStyle { bsSolid, bsClear };
@@ -98,6 +108,10 @@ using HDC = TDrawingContext*;
 
 class TBitmap;
 struct TCanvasTarget;
+
+// <windows.h> makes TextOut a macro for TextOutA or TextOutW, which would rename the member below
+// in the units that include it and not in the others. A Win32 back end names TextOutW in full.
+#undef TextOut
 
 class TCanvas {
 public:

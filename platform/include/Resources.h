@@ -12,6 +12,11 @@ struct TResourceEntry {
     size_t Size;
 };
 
+// <windows.h> makes FindResource a macro for FindResourceA or FindResourceW, which would rename
+// the function below in the units that include it and not in the others. A Win32 back end names
+// FindResourceW in full.
+#undef FindResource
+
 // Called by the generated table of each executable before main runs.
 void RegisterResources(const TResourceEntry* Entries, size_t Count);
 // Throws EDescriptionError when no resource of that name is embedded.
