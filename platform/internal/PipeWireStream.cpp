@@ -97,6 +97,7 @@ struct TPipeWireStream::TState {
     spa_video_info_raw Format{};
     const TLayout* Layout = nullptr;
     pw_buffer* Held = nullptr;
+    uint64_t Frames = 0;   // how many have come
     bool Broken = false;
 
     static TState* Of(void* Data) { return static_cast<TState*>(Data); }
@@ -152,6 +153,7 @@ struct TPipeWireStream::TState {
         if (!Newest) return;
         if (S->Held) pw_stream_queue_buffer(S->Stream, S->Held);
         S->Held = Newest;
+        ++S->Frames;
         pw_thread_loop_signal(S->Loop, false);
     }
 };
@@ -219,6 +221,26 @@ bool TPipeWireStream::WaitForFrame(int TimeoutMs) {
     const bool Ready = S.Held && !S.Broken;
     pw_thread_loop_unlock(S.Loop);
     return Ready;
+}
+
+void TPipeWireStream::WaitForQuiet(int QuietMs, int TimeoutMs) {
+    if (!FState) return;
+    TState& S = *FState;
+    pw_thread_loop_lock(S.Loop);
+    timespec End{};
+    pw_thread_loop_get_time(S.Loop, &End, int64_t(TimeoutMs) * SPA_NSEC_PER_MSEC);
+    for (;;) {
+        const uint64_t Seen = S.Frames;
+        timespec Quiet{};
+        pw_thread_loop_get_time(S.Loop, &Quiet, int64_t(QuietMs) * SPA_NSEC_PER_MSEC);
+        const bool PastEnd = Quiet.tv_sec > End.tv_sec || (Quiet.tv_sec == End.tv_sec && Quiet.tv_nsec > End.tv_nsec);
+        // Woken by each new frame: a wait that runs out with none is the quiet.
+        while (S.Frames == Seen && !S.Broken) {
+            if (pw_thread_loop_timed_wait_full(S.Loop, PastEnd ? &End : &Quiet) != 0) break;
+        }
+        if (S.Frames == Seen || S.Broken || PastEnd) break;
+    }
+    pw_thread_loop_unlock(S.Loop);
 }
 
 bool TPipeWireStream::CopyNewest(std::vector<uint8_t>& Pixels, int& Width, int& Height) {

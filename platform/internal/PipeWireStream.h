@@ -21,6 +21,9 @@ public:
     bool Connect(int Fd, uint32_t Node, std::string& Error);
     // Waits up to TimeoutMs for a first frame; true at once when one has come.
     bool WaitForFrame(int TimeoutMs);
+    // Waits until no new frame has come for QuietMs (the desktop has stopped redrawing), at
+    // most TimeoutMs in all.
+    void WaitForQuiet(int QuietMs, int TimeoutMs);
     // The newest frame into Pixels as B, G, R, unused (Width * 4 bytes a line). False when no
     // frame has come yet or the stream broke.
     bool CopyNewest(std::vector<uint8_t>& Pixels, int& Width, int& Height);

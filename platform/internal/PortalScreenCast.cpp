@@ -150,6 +150,7 @@ void TPortalScreenCast::Started(const QVariantMap& Results) {
 
 void TPortalScreenCast::StreamOpened(int Fd) {
     std::string Error;
+    FJustGranted = true;
     if (FStream.Connect(Fd, FNode, Error)) Settle(TState::Open);
     else Settle(TState::Failed, QString::fromStdString(Error));
 }
@@ -207,9 +208,12 @@ void TPortalScreenCast::Grab() {
         FError = QStringLiteral("the stream ended");
         throw NoCanvasDrawing();
     }
-    if (!FStream.WaitForFrame(FFirstFrameTimeout) || !FStream.CopyNewest(FFrame, FWidth, FHeight)) {
-        throw NoCanvasDrawing();
-    }
+    if (!FStream.WaitForFrame(FFirstFrameTimeout)) throw NoCanvasDrawing();
+    // The first frames after a grant can still show the desktop's dialog fading out: the shot
+    // takes the frame the desktop settles on, once it has stopped redrawing.
+    if (FJustGranted) FStream.WaitForQuiet(150, 1000);
+    FJustGranted = false;
+    if (!FStream.CopyNewest(FFrame, FWidth, FHeight)) throw NoCanvasDrawing();
 }
 
 QRect TPortalScreenCast::Monitor() const { return QRect(0, 0, FWidth, FHeight); }

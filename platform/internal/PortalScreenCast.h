@@ -70,6 +70,8 @@ private:
     std::vector<uint8_t> FFrame;
     int FWidth = 0, FHeight = 0;
     int FFirstFrameTimeout = 2000;
+    // The desktop has just answered its question: its dialog may still be on the way out.
+    bool FJustGranted = false;
     unsigned FGeneration = 0;
 };
 

@@ -63,8 +63,8 @@ def read_after_link(source, reader, ready_line, result_prefix):
     return fields(line_of(reader, result_prefix, "the reader's wait"))
 
 
-def start_source(session, build_dir, colour):
-    source = session.start([session.program(build_dir / "tests" / "pwsource"), *([colour] if colour else [])],
+def start_source(session, build_dir, *colours):
+    source = session.start([session.program(build_dir / "tests" / "pwsource"), *[c for c in colours if c]],
                            stdin=subprocess.PIPE)
     return source, line_of(source, "node ", "the source's node").split()[1]
 
@@ -108,4 +108,26 @@ def test_screen_cast_shot_waits_a_bounded_time_for_a_first_frame(build_dir, colo
         check_wait(got, colour, got["grab"] == "ok")
         if colour is None:
             assert got["error"] == "Canvas does not allow drawing", got  # as any failed shot
+        assert shot.wait(COMMAND_TIMEOUT) == 0, shot.stderr
+
+
+def test_the_first_shot_after_a_grant_takes_the_frame_the_desktop_settles_on(build_dir):
+    # As the desktop's dialog fades out after its question: a first frame that still shows it,
+    # and one right after without it. The shot is the second, not the first that came.
+    dialog = "ff0000"
+    with PipeWireSession() as session:
+        source, node = start_source(session, build_dir, dialog, COLOUR)
+        portal = session.start([session.program(build_dir / "tests" / "fakescreencast"), node])
+        line_of(portal, "ready", "the portal")
+        shot = session.start([session.program(build_dir / "tests" / "castgrab"), ONE_FRAME_WAIT_MS],
+                             stdin=subprocess.PIPE)
+        line_of(shot, "open", "the cast's session")
+        line_of(source, "streaming", "the source linked to the shot")
+        tell(shot)
+        time.sleep(0.5)
+        tell(source)
+        time.sleep(0.03)
+        tell(source)
+        got = fields(line_of(shot, "elapsed_ms=", "the shot"))
+        assert (got["grab"], got["pixel"]) == ("ok", COLOUR), got
         assert shot.wait(COMMAND_TIMEOUT) == 0, shot.stderr

@@ -1,8 +1,8 @@
 /* A PipeWire video source as a screen cast looks to its reader: 64x48 BGRx in memfd buffers,
  * driven by itself. It prints "node ID" once it is up and "streaming" once a reader is linked.
- * With a colour, a line on stdin makes it send exactly one frame of it and print "sent";
- * without one it never sends a frame. It runs until it is stopped.
- * Usage: pwsource [RRGGBB] */
+ * With colours, each line on stdin makes it send exactly one frame of the next colour and print
+ * "sent"; without any it never sends a frame. It runs until it is stopped.
+ * Usage: pwsource [RRGGBB...] */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <stdio.h>
@@ -19,8 +19,9 @@ enum { WIDTH = 64, HEIGHT = 48, STRIDE = WIDTH * 4 };
 
 static struct pw_main_loop *loop;
 static struct pw_stream *stream;
-static int colour = -1; /* 0xRRGGBB, or none */
-static int sent;
+enum { MAX_COLOURS = 8 };
+static int colours[MAX_COLOURS]; /* 0xRRGGBB each, sent in turn */
+static int colour_count, sent, asked;
 static struct spa_source *stdin_source;
 
 static void on_state_changed(void *data, enum pw_stream_state old, enum pw_stream_state state, const char *error) {
@@ -82,11 +83,12 @@ static void on_remove_buffer(void *data, struct pw_buffer *buffer) {
 
 static void on_process(void *data) {
     (void)data;
-    if (colour < 0 || sent) return;
+    if (sent >= asked) return;
     struct pw_buffer *buffer = pw_stream_dequeue_buffer(stream);
     if (!buffer) return;
     struct spa_data *d = &buffer->buffer->datas[0];
     uint8_t *p = d->data;
+    const int colour = colours[sent];
     for (int i = 0; i < WIDTH * HEIGHT; ++i, p += 4) {
         p[0] = colour & 0xff;
         p[1] = (colour >> 8) & 0xff;
@@ -97,7 +99,7 @@ static void on_process(void *data) {
     d->chunk->stride = STRIDE;
     d->chunk->size = STRIDE * HEIGHT;
     pw_stream_queue_buffer(stream, buffer);
-    sent = 1;
+    ++sent;
     printf("sent\n");
     fflush(stdout);
 }
@@ -109,7 +111,10 @@ static void on_stdin(void *data, int fd, uint32_t mask) {
         pw_loop_update_io(pw_main_loop_get_loop(loop), stdin_source, 0);
         return;
     }
-    if (colour >= 0 && !sent) pw_stream_trigger_process(stream);
+    if (asked < colour_count) {
+        ++asked;
+        pw_stream_trigger_process(stream);
+    }
 }
 
 static const struct pw_stream_events events = {
@@ -122,7 +127,7 @@ static const struct pw_stream_events events = {
 };
 
 int main(int argc, char **argv) {
-    if (argc > 1) colour = (int)strtol(argv[1], NULL, 16);
+    for (int i = 1; i < argc && colour_count < MAX_COLOURS; ++i) colours[colour_count++] = (int)strtol(argv[i], NULL, 16);
     pw_init(&argc, &argv);
     loop = pw_main_loop_new(NULL);
     stream = pw_stream_new_simple(pw_main_loop_get_loop(loop), "pwsource",
