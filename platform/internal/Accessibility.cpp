@@ -165,20 +165,23 @@ private:
 };
 
 // A window: the parts of it that show (an empty menu bar is hidden, and left out).
+// A reader's view of a list of children: by index, and the index of one.
+QAccessibleInterface* ChildAt(const std::vector<QAccessibleInterface*>& All, int Index) {
+    return Index >= 0 && Index < int(All.size()) ? All[size_t(Index)] : nullptr;
+}
+
+int IndexIn(const std::vector<QAccessibleInterface*>& All, const QAccessibleInterface* Child) {
+    const auto Found = std::find(All.begin(), All.end(), Child);
+    return Found == All.end() ? -1 : int(Found - All.begin());
+}
+
 class TFrameAccessible : public QAccessibleWidget {
 public:
     explicit TFrameAccessible(TFrameWidget* Frame) : QAccessibleWidget(Frame, QAccessible::Window) {}
 
     int childCount() const override { return int(Children().size()); }
-    QAccessibleInterface* child(int Index) const override {
-        const std::vector<QAccessibleInterface*> All = Children();
-        return Index >= 0 && Index < int(All.size()) ? All[size_t(Index)] : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* Child) const override {
-        const std::vector<QAccessibleInterface*> All = Children();
-        const auto Found = std::find(All.begin(), All.end(), Child);
-        return Found == All.end() ? -1 : int(Found - All.begin());
-    }
+    QAccessibleInterface* child(int Index) const override { return ChildAt(Children(), Index); }
+    int indexOfChild(const QAccessibleInterface* Child) const override { return IndexIn(Children(), Child); }
 
 private:
     std::vector<QAccessibleInterface*> Children() const {
@@ -242,15 +245,8 @@ public:
     }
 
     int childCount() const override { return int(Children().size()); }
-    QAccessibleInterface* child(int Index) const override {
-        const std::vector<QAccessibleInterface*> All = Children();
-        return Index >= 0 && Index < int(All.size()) ? All[size_t(Index)] : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface* Child) const override {
-        const std::vector<QAccessibleInterface*> All = Children();
-        const auto Found = std::find(All.begin(), All.end(), Child);
-        return Found == All.end() ? -1 : int(Found - All.begin());
-    }
+    QAccessibleInterface* child(int Index) const override { return ChildAt(Children(), Index); }
+    int indexOfChild(const QAccessibleInterface* Child) const override { return IndexIn(Children(), Child); }
     // Windowed controls lie above windowless ones, and later windowless ones above earlier.
     QAccessibleInterface* childAt(int X, int Y) const override {
         QAccessibleInterface* Found = nullptr;
