@@ -142,6 +142,7 @@ class Inotify:
                 self.fd, os.fsencode(folder), self.IN_CLOSE_WRITE | self.IN_MOVED_TO) < 0:
             raise OSError(ctypes.get_errno(), "inotify")
         self.files = queue.Queue()
+        self.names = set()
         self.stop_read, self.stop_write = os.pipe()
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
@@ -157,7 +158,10 @@ class Inotify:
                 _, _, _, length = self.EVENT.unpack_from(data, offset)
                 start = offset + self.EVENT.size
                 name = data[start:start + length].rstrip(b"\0").decode()
-                if not name.startswith("."):   # the temporary file the save renames
+                # Not the temporary file the save renames, and each name once: the save closes
+                # its file after the rename, which reports the name a second time.
+                if not name.startswith(".") and name not in self.names:
+                    self.names.add(name)
                     self.files.put((name, seen))
 
     def next_file(self, timeout):
