@@ -28,8 +28,10 @@ void TFileWriter::Save(const String& FileName, const TEncode& Encode) {
     {
         std::unique_lock Guard(FLock);
         FChanged.wait(Guard, [this] { return !FFree.empty(); });
-        Buffer = FFree.front();
-        FFree.pop_front();
+        // The buffer freed last: on a disk that keeps up, every save reuses one buffer, and the
+        // other's memory is only ever touched while two saves wait.
+        Buffer = FFree.back();
+        FFree.pop_back();
     }
     std::span<const uint8_t> Data;
     try {
