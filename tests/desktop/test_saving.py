@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from harness import XServer
+from harness import COMMAND_TIMEOUT, XServer
 from mainwindow import (TITLE, MainWindow, files_in, same_as_reference_box,
                         wait_until)
 from saving import (NOBODY, OrdinaryUser, attach_slowing_syscalls, is_root, is_whole_shot,
@@ -161,8 +161,10 @@ def test_a_signal_during_a_save_ends_the_program_once_the_save_is_done(desktop, 
         wait_until(lambda: temporary_files(tmp_path), 10, step=0.01, what="the save to begin")
         os.kill(window.app.pid, signum)
         # The signal waits while the program is held; strace lets go of it (the leak check at
-        # the end of a sanitizer build cannot run under a tracer).
-        tracer.terminate()
+        # the end of a sanitizer build cannot run under a tracer), given all the time it needs
+        # to detach from every thread: one it is killed before leaving stays stopped for good.
+        tracer.process.terminate()
+        tracer.wait(COMMAND_TIMEOUT)
         assert window.app.wait(20) == 0, window.app.stderr
         assert os.listdir(tmp_path) == ["1.jpg"]
         assert is_whole_shot(tmp_path / "1.jpg")
