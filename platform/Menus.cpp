@@ -1,6 +1,5 @@
 #include "Menus.h"
 
-#include <algorithm>
 #include "internal/Dispatch.h"
 
 namespace platform {

@@ -96,7 +96,7 @@ void TPortalScreenshot::Grab() {
             Granted = Answer.Code == TPortalAnswer::Granted;
             Wait.quit();
         },
-        FTimeout);
+        PortalAnswerTimeoutMs);
     // Ends with the answer, which comes by the request's own deadline at the latest.
     if (!Answered) Wait.exec();
     if (!Answered) Cancel();  // the application is quitting

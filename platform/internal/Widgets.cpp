@@ -4,10 +4,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QResizeEvent>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include "Menus.h"
 #include "ClientSurface.h"
 #include "Dispatch.h"

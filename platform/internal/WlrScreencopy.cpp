@@ -1,6 +1,5 @@
 #include "WlrScreencopy.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -414,8 +413,6 @@ TWlrScreencopy::TState* TWlrScreencopy::ConnectionState() {
     FState = std::move(State);
     return FState.get();
 }
-
-bool TWlrScreencopy::Reachable() { return ConnectionState() != nullptr; }
 
 bool TWlrScreencopy::Connected() {
     TState* State = ConnectionState();

@@ -28,8 +28,6 @@ public:
     // True while a compositor offering screencopy answers. After a failure the next call
     // connects anew.
     bool Connected() override;
-    // True while a compositor answers, whether it offers screencopy or not.
-    bool Reachable();
     // Why the last connection or capture failed; empty after a success.
     const std::string& LastError() const;
     // The outputs as the compositor announces them now (one round trip). Primary marks the one
