@@ -17,14 +17,8 @@ const char* const SessionInterface = "org.freedesktop.portal.Session";
 constexpr uint MonitorSource = 1;
 constexpr uint HiddenCursor = 1;
 
-uint PortalProperty(const QDBusConnection& Bus, const char* Name) {
-    QDBusMessage Get = QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), QString::fromLatin1(PortalPath),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    Get.setArguments({QString::fromLatin1(ScreenCastInterface), QString::fromLatin1(Name)});
-    const QDBusMessage Reply = Bus.call(Get, QDBus::Block, 5000);
-    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) return 0;
-    return qvariant_cast<QDBusVariant>(Reply.arguments().constFirst()).variant().toUInt();
+uint ScreenCastProperty(const QDBusConnection& Bus, const char* Name) {
+    return PortalProperty(Bus, ScreenCastInterface, Name).value_or(QVariant()).toUInt();
 }
 
 // The portal gives the session's handle as a string; some versions as an object path.
@@ -57,7 +51,7 @@ TPortalScreenCast::TPortalScreenCast(const QDBusConnection& Bus) : FBus(Bus) {}
 TPortalScreenCast::~TPortalScreenCast() { Close(); }
 
 bool TPortalScreenCast::Offered(const QDBusConnection& Bus) {
-    return Bus.isConnected() && (PortalProperty(Bus, "AvailableSourceTypes") & MonitorSource) != 0;
+    return Bus.isConnected() && (ScreenCastProperty(Bus, "AvailableSourceTypes") & MonitorSource) != 0;
 }
 
 void TPortalScreenCast::Open(TOpened Opened) {
@@ -98,7 +92,7 @@ void TPortalScreenCast::Ask(const QString& Method, const QVariantList& Arguments
 
 QVariantMap TPortalScreenCast::SourceOptions() const {
     QVariantMap Options{{QStringLiteral("types"), MonitorSource}, {QStringLiteral("multiple"), false}};
-    if (PortalProperty(FBus, "AvailableCursorModes") & HiddenCursor) {
+    if (ScreenCastProperty(FBus, "AvailableCursorModes") & HiddenCursor) {
         Options.insert(QStringLiteral("cursor_mode"), HiddenCursor);
     }
     return Options;
