@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <wayland-client.h>
+#include "WaylandDisplay.h"
 #include "WaylandScreen.h"
 #include "X11ScreenSource.h"
 
@@ -15,9 +16,7 @@ namespace {
 // A compositor answers at WAYLAND_DISPLAY, or Qt's own windows are on one.
 bool WaylandReachable() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
-    const char* Name = std::getenv("WAYLAND_DISPLAY");
-    if (!Name || !*Name) return false;
-    wl_display* Display = wl_display_connect(Name);
+    wl_display* Display = ConnectNamedWaylandDisplay();
     if (Display) wl_display_disconnect(Display);
     return Display != nullptr;
 }
