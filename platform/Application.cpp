@@ -8,25 +8,17 @@
 #include "internal/Dispatch.h"
 #include "internal/Signals.h"
 #include "internal/DisplayCheck.h"
+#include "internal/ProgramName.h"
 #include "internal/Widgets.h"
 
 namespace platform {
-
-namespace {
-// The program's file name: what its messages on stderr start with.
-String ProgramName(int argc, char** argv) {
-    if (argc < 1 || !argv[0] || !*argv[0]) return "program";
-    const String Path = argv[0];
-    return Path.substr(Path.find_last_of('/') + 1);
-}
-}  // namespace
 
 TApplication::TApplication() : TComponent(nullptr), FHost(std::make_unique<TApplicationHost>()) {}
 
 TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize(int& argc, char** argv) {
-    FProgramName = ProgramName(argc, argv);
+    FProgramName = ProgramName(argc > 0 ? argv[0] : nullptr);
     if (!QCoreApplication::instance()) {
         RequireUsableDisplay(argc, argv, FProgramName);
         FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
