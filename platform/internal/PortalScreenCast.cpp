@@ -210,8 +210,7 @@ QRect TPortalScreenCast::Monitor() const { return QRect(0, 0, FWidth, FHeight); 
 
 TPixelBuffer TPortalScreenCast::Read(const QRect& Area) {
     if (Area.isEmpty() || !Monitor().contains(Area)) throw NoCanvasDrawing();
-    uint8_t* At = FFrame.data() + (size_t(Area.y()) * size_t(FWidth) + size_t(Area.x())) * 4;
-    return {At, FWidth * 4, Area.width(), Area.height(), 4};
+    return Area32(FFrame.data(), FWidth * 4, Area);
 }
 
 }  // namespace platform

@@ -473,8 +473,7 @@ TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
         throw NoCanvasDrawing();
     }
     FLastError.clear();
-    const int64_t Offset = int64_t(Area.y()) * Whole.BytesPerLine + int64_t(Area.x()) * 4;
-    return {Whole.Bits + Offset, Whole.BytesPerLine, Area.width(), Area.height(), 4};
+    return Area32(Whole.Bits, Whole.BytesPerLine, Area);
 }
 
 }  // namespace platform
