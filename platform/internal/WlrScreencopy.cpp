@@ -446,7 +446,7 @@ QRect TWlrScreencopy::PrimaryMonitor() {
     return State->Primary;
 }
 
-QRect TWlrScreencopy::Root() { return FState ? FState->Primary : QRect(); }
+QRect TWlrScreencopy::ReadableArea() { return FState ? FState->Primary : QRect(); }
 
 std::string TWlrScreencopy::PrimaryName() const {
     const TOutput* O = FState ? FState->Find(FState->PrimaryGlobal) : nullptr;

@@ -37,7 +37,7 @@ public:
     // Empty when there is no compositor or no output.
     QRect PrimaryMonitor() override;
     // The area Read accepts: the last PrimaryMonitor.
-    QRect Root() override;
+    QRect ReadableArea() override;
     std::string PrimaryName() const;
     // Its name for the log.
     std::string Name() const override { return "wlr-screencopy"; }

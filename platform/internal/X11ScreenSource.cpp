@@ -274,7 +274,7 @@ TX11ScreenSource::TState* TX11ScreenSource::ConnectionState() {
 
 bool TX11ScreenSource::Connected() { return ConnectionState() != nullptr; }
 
-QRect TX11ScreenSource::Root() {
+QRect TX11ScreenSource::ReadableArea() {
     const TState* State = ConnectionState();
     return State ? State->RootRect : QRect();
 }

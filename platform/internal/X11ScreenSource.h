@@ -20,7 +20,7 @@ public:
     // The RandR primary monitor, else the first monitor, else the root: one query per call.
     QRect PrimaryMonitor() override;
     // The whole root window, at 0, 0.
-    QRect Root() override;
+    QRect ReadableArea() override;
     TPixelFormat PixelFormat() override;
     std::vector<TColor> Palette() override;
     QImage::Format ImageFormat() override;
