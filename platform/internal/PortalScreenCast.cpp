@@ -55,8 +55,8 @@ bool TPortalScreenCast::Offered(const QDBusConnection& Bus) {
 }
 
 void TPortalScreenCast::Open(TOpened Opened) {
-    if (FState == TState::Asking || FState == TState::Open) return;
-    FState = TState::Asking;
+    if (FState == TSessionState::Asking || FState == TSessionState::Open) return;
+    FState = TSessionState::Asking;
     FError.clear();
     FOpened = std::move(Opened);
     // A new session path each time: the one refused before may still be going away.
@@ -66,11 +66,11 @@ void TPortalScreenCast::Open(TOpened Opened) {
 }
 
 void TPortalScreenCast::Ask(TAnswered Answered) {
-    Open([Answered](TState State) {
+    Open([Answered](TSessionState State) {
         if (!Answered) return;
-        if (State == TState::Open) Answered(TAskAnswer::Granted);
-        else if (State == TState::Refused) Answered(TAskAnswer::Refused);
-        else if (State == TState::TimedOut) Answered(TAskAnswer::TimedOut);
+        if (State == TSessionState::Open) Answered(TAskAnswer::Granted);
+        else if (State == TSessionState::Refused) Answered(TAskAnswer::Refused);
+        else if (State == TSessionState::TimedOut) Answered(TAskAnswer::TimedOut);
         else Answered(TAskAnswer::Unavailable);
     });
 }
@@ -84,9 +84,9 @@ void TPortalScreenCast::Ask(const QString& Method, const QVariantList& Arguments
             if (Generation != FGeneration) return;
             FRequest = nullptr;
             if (Answer.Code == TPortalAnswer::Granted) (this->*Next)(Answer.Results);
-            else if (Answer.Code == TPortalAnswer::Refused) Settle(TState::Refused);
-            else if (Answer.Code == TPortalAnswer::TimedOut) Settle(TState::TimedOut, Answer.Error);
-            else Settle(TState::Failed, Answer.Error);
+            else if (Answer.Code == TPortalAnswer::Refused) Settle(TSessionState::Refused);
+            else if (Answer.Code == TPortalAnswer::TimedOut) Settle(TSessionState::TimedOut, Answer.Error);
+            else Settle(TSessionState::Failed, Answer.Error);
         });
 }
 
@@ -101,7 +101,7 @@ QVariantMap TPortalScreenCast::SourceOptions() const {
 void TPortalScreenCast::SessionCreated(const QVariantMap& Results) {
     FSession = PathOf(Results.value(QStringLiteral("session_handle")));
     if (FSession.isEmpty()) {
-        Settle(TState::Failed, QStringLiteral("no session handle"));
+        Settle(TSessionState::Failed, QStringLiteral("no session handle"));
         return;
     }
     FBus.connect(QString::fromLatin1(PortalService), FSession, QString::fromLatin1(SessionInterface),
@@ -120,7 +120,7 @@ void TPortalScreenCast::SourcesSelected(const QVariantMap&) {
 void TPortalScreenCast::Started(const QVariantMap& Results) {
     const std::vector<uint32_t> Nodes = NodesOf(Results.value(QStringLiteral("streams")));
     if (Nodes.empty()) {
-        Settle(TState::Failed, QStringLiteral("the session has no stream"));
+        Settle(TSessionState::Failed, QStringLiteral("the session has no stream"));
         return;
     }
     FNode = Nodes.front();
@@ -137,21 +137,21 @@ void TPortalScreenCast::Started(const QVariantMap& Results) {
         const QDBusPendingReply<QDBusUnixFileDescriptor> Reply = *W;
         const int Fd = Reply.isError() ? -1 : fcntl(Reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
         if (Fd >= 0) StreamOpened(Fd);
-        else if (Reply.error().type() == QDBusError::NoReply) Settle(TState::TimedOut, Reply.error().message());
-        else Settle(TState::Failed, Reply.isError() ? Reply.error().message() : QStringLiteral("no remote"));
+        else if (Reply.error().type() == QDBusError::NoReply) Settle(TSessionState::TimedOut, Reply.error().message());
+        else Settle(TSessionState::Failed, Reply.isError() ? Reply.error().message() : QStringLiteral("no remote"));
     });
 }
 
 void TPortalScreenCast::StreamOpened(int Fd) {
     std::string Error;
-    if (FStream.Connect(Fd, FNode, Error)) Settle(TState::Open);
-    else Settle(TState::Failed, QString::fromStdString(Error));
+    if (FStream.Connect(Fd, FNode, Error)) Settle(TSessionState::Open);
+    else Settle(TSessionState::Failed, QString::fromStdString(Error));
 }
 
-void TPortalScreenCast::Settle(TState State, const QString& Error) {
+void TPortalScreenCast::Settle(TSessionState State, const QString& Error) {
     FState = State;
     FError = Error;
-    if (State != TState::Open) {
+    if (State != TSessionState::Open) {
         FStream.Disconnect();
         EndSession();
     }
@@ -166,10 +166,10 @@ void TPortalScreenCast::SessionClosed() {
     FSession.clear();
     ++FGeneration;
     if (FRequest) FRequest->Cancel();
-    const bool WasAsking = FState == TState::Asking;
+    const bool WasAsking = FState == TSessionState::Asking;
     FStream.Disconnect();
-    if (WasAsking) Settle(TState::Failed, QStringLiteral("the desktop closed the session"));
-    else FState = TState::Closed;
+    if (WasAsking) Settle(TSessionState::Failed, QStringLiteral("the desktop closed the session"));
+    else FState = TSessionState::Closed;
     FError = QStringLiteral("the desktop closed the session");
 }
 
@@ -191,11 +191,11 @@ void TPortalScreenCast::Close() {
     FOpened = nullptr;
     FStream.Disconnect();
     EndSession();
-    FState = TState::Closed;
+    FState = TSessionState::Closed;
 }
 
 void TPortalScreenCast::Grab() {
-    if (FState != TState::Open) throw NoCanvasDrawing();
+    if (FState != TSessionState::Open) throw NoCanvasDrawing();
     if (FStream.Broken()) {
         Close();
         FError = QStringLiteral("the stream ended");

@@ -52,15 +52,15 @@ public:
     TPixelBuffer Read(const QRect& Area) override;
 
 private:
-    struct TState;
+    struct TConnection;
     // The connection's state, connecting first when there is none; nullptr when that fails.
-    TState* ConnectionState();
+    TConnection* ConnectionState();
     void Fail(std::string Why);
     std::string FDisplay;
     bool FDefaultDisplay;
     int FTimeoutMs;
     std::string FLastError;
-    std::unique_ptr<TState> FState;
+    std::unique_ptr<TConnection> FState;
 };
 
 }  // namespace platform
