@@ -5,7 +5,6 @@
 #include <algorithm>
 #include "Forms.h"
 #include "internal/CursorBlink.h"
-#include "internal/Dispatch.h"
 #include "internal/Signals.h"
 #include "internal/DisplayCheck.h"
 #include "internal/ProgramName.h"
@@ -60,17 +59,6 @@ void TApplication::Terminate() {
 void TApplication::ProcessMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
-
-void Dispatch(const std::function<void()>& Handler, TEventOrigin Origin) {
-    // Events dispatched from a nested loop inside a handler (a modal box, a wait) have their own.
-    TEventOrigin& Current = Application->Host()->Dispatching;
-    const TEventOrigin Outer = Current;
-    Current = Origin;
-    Application->Dispatch(Handler);
-    Current = Outer;
-}
-
-TEventOrigin DispatchedOrigin() { return Application->Host()->Dispatching; }
 
 void TApplication::Dispatch(const std::function<void()>& Handler) {
     try {

@@ -14,7 +14,7 @@ TMenuItem::~TMenuItem() {
 void TMenuItem::SetCaption(const String& Value) { FCaption = Value; }
 
 void TMenuItem::Click() {
-    Dispatch([this] {
+    DispatchEvent([this] {
         if (FOnClick) FOnClick(this);
     });
 }

@@ -30,7 +30,7 @@ TFrameWidget::TFrameWidget(TForm* Form) : FForm(Form) {}
 void TFrameWidget::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     TForm* Form = FForm;
-    Dispatch([Form] { Form->Close(); });
+    DispatchEvent([Form] { Form->Close(); });
 }
 
 void TFrameWidget::changeEvent(QEvent* Event) {
