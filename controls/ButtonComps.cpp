@@ -5,8 +5,8 @@ namespace platform {
 
 namespace {
 
-constexpr TColor DefaultFaceColor = 10840372;    // RGB(52, 105, 165)
-constexpr TColor DefaultRaiseColor = 14131850;   // RGB(138, 162, 215)
+constexpr TColor DefaultFaceColor = (RGB)(52, 105, 165);
+constexpr TColor DefaultRaiseColor = (RGB)(138, 162, 215);
 
 TPropertySetter ColorSetter(void (TAOLButton::*Setter)(TColor)) {
     return [Setter](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {

@@ -5,28 +5,19 @@
 #include <algorithm>
 #include "Forms.h"
 #include "internal/CursorBlink.h"
-#include "internal/Dispatch.h"
 #include "internal/Signals.h"
 #include "internal/DisplayCheck.h"
+#include "internal/ProgramName.h"
 #include "internal/Widgets.h"
 
 namespace platform {
-
-namespace {
-// The program's file name: what its messages on stderr start with.
-String ProgramName(int argc, char** argv) {
-    if (argc < 1 || !argv[0] || !*argv[0]) return "program";
-    const String Path = argv[0];
-    return Path.substr(Path.find_last_of('/') + 1);
-}
-}  // namespace
 
 TApplication::TApplication() : TComponent(nullptr), FHost(std::make_unique<TApplicationHost>()) {}
 
 TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize(int& argc, char** argv) {
-    FProgramName = ProgramName(argc, argv);
+    FProgramName = ProgramName(argc > 0 ? argv[0] : nullptr);
     if (!QCoreApplication::instance()) {
         RequireUsableDisplay(argc, argv, FProgramName);
         FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
@@ -68,17 +59,6 @@ void TApplication::Terminate() {
 void TApplication::ProcessMessages() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
-
-void Dispatch(const std::function<void()>& Handler, TEventOrigin Origin) {
-    // Events dispatched from a nested loop inside a handler (a modal box, a wait) have their own.
-    TEventOrigin& Current = Application->Host()->Dispatching;
-    const TEventOrigin Outer = Current;
-    Current = Origin;
-    Application->Dispatch(Handler);
-    Current = Outer;
-}
-
-TEventOrigin DispatchedOrigin() { return Application->Host()->Dispatching; }
 
 void TApplication::Dispatch(const std::function<void()>& Handler) {
     try {

@@ -20,7 +20,7 @@ void TBitBtn::SetCaption(const String& Value) {
 }
 
 void TBitBtn::Clicked() {
-    Dispatch([this] { Click(); });
+    DispatchEvent([this] { Click(); });
 }
 
 const TClassInfo& TBitBtn::StaticClassInfo() {

@@ -1,6 +1,5 @@
 #include "Menus.h"
 
-#include <algorithm>
 #include "internal/Dispatch.h"
 
 namespace platform {
@@ -15,7 +14,7 @@ TMenuItem::~TMenuItem() {
 void TMenuItem::SetCaption(const String& Value) { FCaption = Value; }
 
 void TMenuItem::Click() {
-    Dispatch([this] {
+    DispatchEvent([this] {
         if (FOnClick) FOnClick(this);
     });
 }

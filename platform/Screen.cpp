@@ -73,7 +73,7 @@ public:
         const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
         // Only the part on the root can be read; the rest reads as 0.
         const QRect Readable =
-            QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Display.Root();
+            QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Display.ReadableArea();
         const TRect InPixels = Moved(OnRoot, -Readable.topLeft());
         TLastStretch This{Dest.cacheKey(), DestRect, InPixels, DestClip, Readable};
         const bool Again = LastStretch().SameAs(This);

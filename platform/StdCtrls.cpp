@@ -100,7 +100,7 @@ static TClassRegistrar RegisterLabel(TLabel::StaticClassInfo());
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     auto* Edit = new QLineEdit;
     Edit->setValidator(new TSingleLineValidator(Edit));
-    QObject::connect(Edit, &QLineEdit::textChanged, [this] { Dispatch([this] { Change(); }); });
+    QObject::connect(Edit, &QLineEdit::textChanged, [this] { DispatchEvent([this] { Change(); }); });
     SetNative(std::make_unique<TNativeWidget>(Edit));
     SetBounds(0, 0, 121, 21);
 }

@@ -14,7 +14,7 @@ struct TTimerHost : QObject {
 
     void timerEvent(QTimerEvent* Event) override {
         if (Event->timerId() != Id) return QObject::timerEvent(Event);
-        Dispatch([this] { Timer.Timer(); }, TEventOrigin::Tick);
+        DispatchEvent([this] { Timer.Timer(); }, TEventOrigin::Tick);
     }
 
     TTimer& Timer;

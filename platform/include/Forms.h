@@ -83,7 +83,8 @@ private:
     int FTextHeight = 13;
 };
 
-// The primary display: the RandR primary monitor, else the first monitor, else the root.
+// The primary display: the monitor the desktop marks as primary, else the first one, else the
+// whole screen.
 class TScreen {
 public:
     int Width() const;

@@ -81,7 +81,7 @@ TRelations RelationsOf(TControl* Control, QAccessible::Relation Match) {
 
 // A screen reader's press is a click, through the one dispatch point.
 void Press(TControl* Control) {
-    Dispatch([Control] { Control->Click(); });
+    DispatchEvent([Control] { Control->Click(); });
 }
 
 QRect ScreenRect(const TControl* Control) {
@@ -375,7 +375,7 @@ public:
         const double Wanted = Value.toDouble();
         if (!UpDown || std::isnan(Wanted)) return;
         const int Number = int(std::clamp(std::round(Wanted), double(INT_MIN), double(INT_MAX)));
-        Dispatch([UpDown, Number] { UpDown->SetPosition(Number); });
+        DispatchEvent([UpDown, Number] { UpDown->SetPosition(Number); });
     }
     QVariant maximumValue() const override { return UpDownFor(FEdit) ? UpDownFor(FEdit)->Max() : 0; }
     QVariant minimumValue() const override { return UpDownFor(FEdit) ? UpDownFor(FEdit)->Min() : 0; }

@@ -22,13 +22,13 @@ TShotOutcome TAskingCapture::Shot(TEventOrigin Origin) {
         WaitForAnswer();
         if (FUnavailable) return TShotOutcome::Unavailable;
         if (FTimedOut) return TShotOutcome::Failed;
-        return Take(FConsent.Answered());
+        return Follow(FConsent.Answered());
     }
     if (Step == TConsentStep::AskAndSkip) AskNow();
-    return Take(Step);
+    return Follow(Step);
 }
 
-TShotOutcome TAskingCapture::Take(TConsentStep Step) {
+TShotOutcome TAskingCapture::Follow(TConsentStep Step) {
     switch (Step) {
         case TConsentStep::Capture: return Capture();
         case TConsentStep::ReportRefusal: return TShotOutcome::Refused;

@@ -46,7 +46,8 @@ public:
 private:
     void AskNow();
     void WaitForAnswer();
-    TShotOutcome Take(TConsentStep Step);
+    // What the consent step leads to for this shot.
+    TShotOutcome Follow(TConsentStep Step);
     TShotOutcome Capture();
 
     TAskingRoute& FRoute;

@@ -110,7 +110,7 @@ void TClientSurface::RenderRect(const QRect& Area) {
         if (Clip.isEmpty()) continue;
         FPainting = Graphic;
         FPaintClip = Clip;
-        Dispatch([Graphic] { Graphic->Paint(); });
+        DispatchEvent([Graphic] { Graphic->Paint(); });
         FPainting = nullptr;
     }
 }

@@ -7,8 +7,7 @@ namespace platform {
 
 TPixelBuffer AreaOf(QImage& Picture, const QRect& Area) {
     if (Area.isEmpty() || !Picture.rect().contains(Area)) throw NoCanvasDrawing();
-    uint8_t* At = Picture.bits() + size_t(Area.y()) * size_t(Picture.bytesPerLine()) + size_t(Area.x()) * 4;
-    return {At, int(Picture.bytesPerLine()), Area.width(), Area.height(), 4};
+    return Area32(Picture.bits(), int(Picture.bytesPerLine()), Area);
 }
 
 QRect PrimaryAreaIn(const std::vector<TWaylandOutput>& Layout, const QSize& Picture) {

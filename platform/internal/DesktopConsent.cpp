@@ -3,7 +3,7 @@
 namespace platform {
 
 void TDesktopConsent::Ask() {
-    FState = TState::Asking;
+    FState = TConsentState::Asking;
     FRefusalShown = false;
 }
 
@@ -14,19 +14,19 @@ TConsentStep TDesktopConsent::Refusal() {
 }
 
 bool TDesktopConsent::SeriesStarted() {
-    if (FState == TState::Asking || FState == TState::Granted) return false;
+    if (FState == TConsentState::Asking || FState == TConsentState::Granted) return false;
     Ask();
     return true;
 }
 
 TConsentStep TDesktopConsent::Next(TEventOrigin Origin) {
     switch (FState) {
-        case TState::Granted: return TConsentStep::Capture;
-        case TState::Asking: return TConsentStep::Skip;
-        case TState::Unasked:
+        case TConsentState::Granted: return TConsentStep::Capture;
+        case TConsentState::Asking: return TConsentStep::Skip;
+        case TConsentState::Unasked:
             Ask();
             return Origin == TEventOrigin::User ? TConsentStep::AskAndWait : TConsentStep::AskAndSkip;
-        case TState::Refused:
+        case TConsentState::Refused:
             if (Origin == TEventOrigin::Tick) return Refusal();
             Ask();
             return TConsentStep::AskAndWait;
@@ -35,22 +35,22 @@ TConsentStep TDesktopConsent::Next(TEventOrigin Origin) {
 }
 
 TConsentStep TDesktopConsent::Answered() {
-    if (FState == TState::Granted) return TConsentStep::Capture;
-    if (FState == TState::Refused) return Refusal();
+    if (FState == TConsentState::Granted) return TConsentStep::Capture;
+    if (FState == TConsentState::Refused) return Refusal();
     // The wait ended without an answer (the program is closing, or the grant went at once).
     return TConsentStep::Skip;
 }
 
 void TDesktopConsent::Granted() {
-    if (FState == TState::Asking) FState = TState::Granted;
+    if (FState == TConsentState::Asking) FState = TConsentState::Granted;
 }
 
 void TDesktopConsent::Refused() {
-    if (FState == TState::Asking) FState = TState::Refused;
+    if (FState == TConsentState::Asking) FState = TConsentState::Refused;
 }
 
 void TDesktopConsent::Lost() {
-    FState = TState::Unasked;
+    FState = TConsentState::Unasked;
     FRefusalShown = false;
 }
 

@@ -33,15 +33,15 @@ public:
     // The desktop took the grant back (it closed the session): the next shot asks again.
     void Lost();
 
-    bool Asking() const { return FState == TState::Asking; }
-    bool Given() const { return FState == TState::Granted; }
+    bool Asking() const { return FState == TConsentState::Asking; }
+    bool Given() const { return FState == TConsentState::Granted; }
 
 private:
-    enum class TState { Unasked, Asking, Granted, Refused };
+    enum class TConsentState { Unasked, Asking, Granted, Refused };
     void Ask();
     TConsentStep Refusal();
 
-    TState FState = TState::Unasked;
+    TConsentState FState = TConsentState::Unasked;
     bool FRefusalShown = false;
 };
 

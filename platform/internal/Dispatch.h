@@ -8,9 +8,10 @@ namespace platform {
 // command), or a timer's tick.
 enum class TEventOrigin { User, Tick };
 
-// Application->Dispatch: runs Handler, and hands a failure that escapes it to the error box,
-// opened after the handler has returned. No exception ever crosses into Qt.
-void Dispatch(const std::function<void()>& Handler, TEventOrigin Origin = TEventOrigin::User);
+// Application->Dispatch with the event's origin set: runs Handler, and hands a failure that
+// escapes it to the error box, opened after the handler has returned. No exception ever
+// crosses into Qt.
+void DispatchEvent(const std::function<void()>& Handler, TEventOrigin Origin = TEventOrigin::User);
 // The origin of the innermost event being dispatched now; User outside any.
 TEventOrigin DispatchedOrigin();
 

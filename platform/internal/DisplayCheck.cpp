@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
+#include "WaylandDisplay.h"
 #include "Widgets.h"
 
 namespace platform {
@@ -123,13 +124,9 @@ void IgnoreGlobalRemoved(void*, wl_registry*, uint32_t) {}
 // The compositor WAYLAND_DISPLAY names, when one answers there, and whether it offers to draw
 // the windows' frames itself.
 TWaylandCompositor AnsweringWaylandCompositor() {
-    const char* Name = std::getenv("WAYLAND_DISPLAY");
-    if (!Name || !*Name) return {};
-    // A relative name lies in XDG_RUNTIME_DIR; without one, libwayland would only complain.
-    if (Name[0] != '/' && !std::getenv("XDG_RUNTIME_DIR")) return {};
-    wl_display* Display = wl_display_connect(Name);
+    wl_display* Display = ConnectNamedWaylandDisplay();
     if (!Display) return {};
-    TWaylandCompositor Compositor{Name};
+    TWaylandCompositor Compositor{std::getenv("WAYLAND_DISPLAY")};
     static const wl_registry_listener Listener{NoteGlobal, IgnoreGlobalRemoved};
     wl_registry* Registry = wl_display_get_registry(Display);
     wl_registry_add_listener(Registry, &Listener, &Compositor);

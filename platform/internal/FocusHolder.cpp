@@ -39,7 +39,7 @@ void TFocusHolder::keyPressEvent(QKeyEvent* Event) {
     if (Event->isAutoRepeat()) return;
     TGraphicControl* Control = FControl;
     const TShiftState Shift = ShiftOfKeys(Event->modifiers());
-    Dispatch([Control, Key, Shift] { Control->KeyDown(Key, Shift); });
+    DispatchEvent([Control, Key, Shift] { Control->KeyDown(Key, Shift); });
 }
 
 // A window being activated hands its focus to the first control that takes Tab when it has

@@ -14,6 +14,9 @@
 namespace platform {
 
 namespace {
+// How long KWin may take to answer and send the picture.
+constexpr int AnswerTimeoutMs = 3000;
+
 // The pipe's two ends, closed however the capture ends.
 struct TPipe {
     int Read = -1, Write = -1;
@@ -66,10 +69,10 @@ TKWinScreenShot::TAnswer TKWinScreenShot::TryGrab() {
                                                        QStringLiteral("CaptureScreen"));
     const QVariantMap Options{{QStringLiteral("include-cursor"), false}, {QStringLiteral("native-resolution"), true}};
     Call.setArguments({FOutput, Options, QVariant::fromValue(QDBusUnixFileDescriptor(Pipe.Write))});
-    QDBusPendingCall Pending = FBus.asyncCall(Call, FTimeout);
+    QDBusPendingCall Pending = FBus.asyncCall(Call, AnswerTimeoutMs);
     // KWin holds its own copy of the write end: ours goes, so the data's end shows as such.
     Pipe.CloseWrite();
-    const QDeadlineTimer Deadline(FTimeout);
+    const QDeadlineTimer Deadline(AnswerTimeoutMs);
     QByteArray Data;
     qsizetype Want = -1;
     QImage::Format Format = QImage::Format_Invalid;

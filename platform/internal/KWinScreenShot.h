@@ -21,7 +21,6 @@ public:
     TAnswer TryGrab();
     // The last failure, for the log.
     const QString& Error() const { return FError; }
-    void SetTimeout(int Ms) { FTimeout = Ms; }
 
     void Grab() override;
     QRect Monitor() const override;
@@ -34,7 +33,6 @@ private:
     QDBusConnection FBus;
     QImage FFrame;
     QString FError;
-    int FTimeout = 3000;
 };
 
 }  // namespace platform

@@ -25,7 +25,7 @@ void TMouseRouter::HoverOver(TControl* Control) {
     if (Control == FHover) return;
     TControl* Left = FHover;
     FHover = Control;
-    if (Left) Dispatch([Left] { Left->CMMouseLeave(); });
+    if (Left) DispatchEvent([Left] { Left->CMMouseLeave(); });
 }
 
 void TMouseRouter::Press(QPoint At, TMouseButton Button, TShiftState Shift, bool Double) {
@@ -36,7 +36,7 @@ void TMouseRouter::Press(QPoint At, TMouseButton Button, TShiftState Shift, bool
     // The second press of a double click is not marked, so its release does not click.
     if (Button == mbLeft) FClicked = Double ? nullptr : Target;
     const QPoint Local = LocalPoint(Target, At);
-    Dispatch([&] { Target->MouseDown(Button, Shift, Local.x(), Local.y()); });
+    DispatchEvent([&] { Target->MouseDown(Button, Shift, Local.x(), Local.y()); });
 }
 
 void TMouseRouter::Release(QPoint At, TMouseButton Button, TShiftState Shift, bool AllButtonsUp) {
@@ -48,7 +48,7 @@ void TMouseRouter::Release(QPoint At, TMouseButton Button, TShiftState Shift, bo
     const bool Clicks = Button == mbLeft && FClicked == Target && Inside;
     if (Button == mbLeft) FClicked = nullptr;
     // One dispatch: a failure in Click skips the MouseUp of this release.
-    Dispatch([&] {
+    DispatchEvent([&] {
         if (Clicks) Target->Click();
         Target->MouseUp(Button, Shift, Local.x(), Local.y());
     });
@@ -59,7 +59,7 @@ void TMouseRouter::Move(QPoint At, TShiftState Shift) {
     TControl* Target = FCaptured ? FCaptured : FHover;
     if (!Target) return;
     const QPoint Local = LocalPoint(Target, At);
-    Dispatch([&] { Target->MouseMove(Shift, Local.x(), Local.y()); });
+    DispatchEvent([&] { Target->MouseMove(Shift, Local.x(), Local.y()); });
 }
 
 void TMouseRouter::Leave() { HoverOver(nullptr); }

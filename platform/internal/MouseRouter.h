@@ -21,7 +21,6 @@ public:
     void SetBounds(const QRect& Bounds) { FBounds = Bounds; }
 
     TControl* Captured() const { return FCaptured; }
-    TControl* Hovered() const { return FHover; }
 
 private:
     TControl* ControlAt(QPoint At) const;

@@ -84,7 +84,7 @@ void CopyRow(const uint8_t* From, uint8_t* To, int Width, const TLayout& L) {
 }
 }  // namespace
 
-struct TPipeWireStream::TState {
+struct TPipeWireStream::TStreamState {
     pw_thread_loop* Loop = nullptr;
     pw_context* Context = nullptr;
     pw_core* Core = nullptr;
@@ -100,7 +100,7 @@ struct TPipeWireStream::TState {
     uint64_t Frames = 0;   // how many have come
     bool Broken = false;
 
-    static TState* Of(void* Data) { return static_cast<TState*>(Data); }
+    static TStreamState* Of(void* Data) { return static_cast<TStreamState*>(Data); }
 
     static void StateChanged(void* Data, pw_stream_state, pw_stream_state State, const char*) {
         if (State != PW_STREAM_STATE_ERROR && State != PW_STREAM_STATE_UNCONNECTED) return;
@@ -115,7 +115,7 @@ struct TPipeWireStream::TState {
     }
 
     static void ParamChanged(void* Data, uint32_t Id, const spa_pod* Param) {
-        TState* S = Of(Data);
+        TStreamState* S = Of(Data);
         if (!Param || Id != SPA_PARAM_Format) return;
         uint32_t MediaType = 0, MediaSubtype = 0;
         if (spa_format_parse(Param, &MediaType, &MediaSubtype) < 0 || MediaType != SPA_MEDIA_TYPE_video ||
@@ -140,7 +140,7 @@ struct TPipeWireStream::TState {
 
     // Keeps only the newest frame; every older one goes straight back to the compositor.
     static void Process(void* Data) {
-        TState* S = Of(Data);
+        TStreamState* S = Of(Data);
         pw_buffer* Newest = nullptr;
         while (pw_buffer* B = pw_stream_dequeue_buffer(S->Stream)) {
             if (!Usable(B)) {
@@ -165,8 +165,8 @@ TPipeWireStream::~TPipeWireStream() { Disconnect(); }
 bool TPipeWireStream::Connect(int Fd, uint32_t Node, std::string& Error) {
     Disconnect();
     InitPipeWire();
-    FState = std::make_unique<TState>();
-    TState& S = *FState;
+    FState = std::make_unique<TStreamState>();
+    TStreamState& S = *FState;
     S.Loop = pw_thread_loop_new("screen-cast", nullptr);
     S.Context = S.Loop ? pw_context_new(pw_thread_loop_get_loop(S.Loop), nullptr, 0) : nullptr;
     if (!S.Context || pw_thread_loop_start(S.Loop) < 0) {
@@ -179,7 +179,7 @@ bool TPipeWireStream::Connect(int Fd, uint32_t Node, std::string& Error) {
     S.Core = pw_context_connect_fd(S.Context, Fd, nullptr, 0);
     if (S.Core) {
         S.CoreEvents.version = PW_VERSION_CORE_EVENTS;
-        S.CoreEvents.error = &TState::CoreError;
+        S.CoreEvents.error = &TStreamState::CoreError;
         pw_core_add_listener(S.Core, &S.CoreListener, &S.CoreEvents, &S);
         S.Stream = pw_stream_new(S.Core, "screenshot",
                                  pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
@@ -188,10 +188,10 @@ bool TPipeWireStream::Connect(int Fd, uint32_t Node, std::string& Error) {
     int Result = -1;
     if (S.Stream) {
         S.StreamEvents.version = PW_VERSION_STREAM_EVENTS;
-        S.StreamEvents.state_changed = &TState::StateChanged;
-        S.StreamEvents.param_changed = &TState::ParamChanged;
-        S.StreamEvents.remove_buffer = &TState::RemoveBuffer;
-        S.StreamEvents.process = &TState::Process;
+        S.StreamEvents.state_changed = &TStreamState::StateChanged;
+        S.StreamEvents.param_changed = &TStreamState::ParamChanged;
+        S.StreamEvents.remove_buffer = &TStreamState::RemoveBuffer;
+        S.StreamEvents.process = &TStreamState::Process;
         pw_stream_add_listener(S.Stream, &S.StreamListener, &S.StreamEvents, &S);
         uint8_t Space[1024];
         spa_pod_builder B{};
@@ -211,7 +211,7 @@ bool TPipeWireStream::Connect(int Fd, uint32_t Node, std::string& Error) {
 
 bool TPipeWireStream::WaitForFrame(int TimeoutMs) {
     if (!FState) return false;
-    TState& S = *FState;
+    TStreamState& S = *FState;
     pw_thread_loop_lock(S.Loop);
     timespec Deadline{};
     pw_thread_loop_get_time(S.Loop, &Deadline, int64_t(TimeoutMs) * SPA_NSEC_PER_MSEC);
@@ -245,7 +245,7 @@ void TPipeWireStream::WaitForQuiet(int QuietMs, int TimeoutMs) {
 
 bool TPipeWireStream::CopyNewest(std::vector<uint8_t>& Pixels, int& Width, int& Height) {
     if (!FState) return false;
-    TState& S = *FState;
+    TStreamState& S = *FState;
     pw_thread_loop_lock(S.Loop);
     bool Copied = false;
     if (S.Held && S.Layout && !S.Broken) {
@@ -280,7 +280,7 @@ bool TPipeWireStream::Broken() const {
 
 void TPipeWireStream::Disconnect() {
     if (!FState) return;
-    TState& S = *FState;
+    TStreamState& S = *FState;
     if (S.Loop) pw_thread_loop_stop(S.Loop);
     // The loop's thread is gone: nothing calls back any more.
     if (S.Stream) pw_stream_destroy(S.Stream);

@@ -32,8 +32,8 @@ public:
     void Disconnect();
 
 private:
-    struct TState;
-    std::unique_ptr<TState> FState;
+    struct TStreamState;
+    std::unique_ptr<TStreamState> FState;
 };
 
 }  // namespace platform

@@ -18,4 +18,7 @@ struct TPixelBuffer {
 TPixelBuffer PixelsOf(QImage& Image);
 TPixelBuffer PixelsOf(const QImage& Image);
 
+// Area of 32-bit rows that start at Bits, BytesPerLine apart; Area lies inside them.
+TPixelBuffer Area32(uint8_t* Bits, int BytesPerLine, const QRect& Area);
+
 }  // namespace platform

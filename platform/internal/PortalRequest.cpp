@@ -7,10 +7,22 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QRandomGenerator>
 #include <QTimer>
 
 namespace platform {
+
+std::optional<QVariant> PortalProperty(const QDBusConnection& Bus, const char* Interface, const char* Name) {
+    QDBusMessage Get = QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), QString::fromLatin1(PortalPath),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    Get.setArguments({QString::fromLatin1(Interface), QString::fromLatin1(Name)});
+    const QDBusMessage Reply = Bus.call(Get, QDBus::Block, 5000);
+    if (Reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    if (Reply.arguments().isEmpty()) return QVariant();
+    return qvariant_cast<QDBusVariant>(Reply.arguments().constFirst()).variant();
+}
 
 namespace {
 const char* const RequestInterface = "org.freedesktop.portal.Request";

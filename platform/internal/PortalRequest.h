@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -21,6 +22,10 @@ inline constexpr const char* PortalPath = "/org/freedesktop/portal/desktop";
 // the question is closed (its dialog too, if one was left open) and the call fails.
 inline constexpr int PortalAnswerTimeoutMs = 10000;
 inline constexpr int PortalDialogTimeoutMs = 120000;
+
+// One property of the portal's Interface, read blocking: empty when the portal did not answer,
+// an invalid value when it answered with none.
+std::optional<QVariant> PortalProperty(const QDBusConnection& Bus, const char* Interface, const char* Name);
 
 struct TPortalAnswer {
     enum TCode { Granted, Refused, Failed, TimedOut };

@@ -17,14 +17,8 @@ const char* const SessionInterface = "org.freedesktop.portal.Session";
 constexpr uint MonitorSource = 1;
 constexpr uint HiddenCursor = 1;
 
-uint PortalProperty(const QDBusConnection& Bus, const char* Name) {
-    QDBusMessage Get = QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), QString::fromLatin1(PortalPath),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    Get.setArguments({QString::fromLatin1(ScreenCastInterface), QString::fromLatin1(Name)});
-    const QDBusMessage Reply = Bus.call(Get, QDBus::Block, 5000);
-    if (Reply.type() != QDBusMessage::ReplyMessage || Reply.arguments().isEmpty()) return 0;
-    return qvariant_cast<QDBusVariant>(Reply.arguments().constFirst()).variant().toUInt();
+uint ScreenCastProperty(const QDBusConnection& Bus, const char* Name) {
+    return PortalProperty(Bus, ScreenCastInterface, Name).value_or(QVariant()).toUInt();
 }
 
 // The portal gives the session's handle as a string; some versions as an object path.
@@ -57,12 +51,12 @@ TPortalScreenCast::TPortalScreenCast(const QDBusConnection& Bus) : FBus(Bus) {}
 TPortalScreenCast::~TPortalScreenCast() { Close(); }
 
 bool TPortalScreenCast::Offered(const QDBusConnection& Bus) {
-    return Bus.isConnected() && (PortalProperty(Bus, "AvailableSourceTypes") & MonitorSource) != 0;
+    return Bus.isConnected() && (ScreenCastProperty(Bus, "AvailableSourceTypes") & MonitorSource) != 0;
 }
 
 void TPortalScreenCast::Open(TOpened Opened) {
-    if (FState == TState::Asking || FState == TState::Open) return;
-    FState = TState::Asking;
+    if (FState == TSessionState::Asking || FState == TSessionState::Open) return;
+    FState = TSessionState::Asking;
     FError.clear();
     FOpened = std::move(Opened);
     // A new session path each time: the one refused before may still be going away.
@@ -72,11 +66,11 @@ void TPortalScreenCast::Open(TOpened Opened) {
 }
 
 void TPortalScreenCast::Ask(TAnswered Answered) {
-    Open([Answered](TState State) {
+    Open([Answered](TSessionState State) {
         if (!Answered) return;
-        if (State == TState::Open) Answered(TAskAnswer::Granted);
-        else if (State == TState::Refused) Answered(TAskAnswer::Refused);
-        else if (State == TState::TimedOut) Answered(TAskAnswer::TimedOut);
+        if (State == TSessionState::Open) Answered(TAskAnswer::Granted);
+        else if (State == TSessionState::Refused) Answered(TAskAnswer::Refused);
+        else if (State == TSessionState::TimedOut) Answered(TAskAnswer::TimedOut);
         else Answered(TAskAnswer::Unavailable);
     });
 }
@@ -90,15 +84,15 @@ void TPortalScreenCast::Ask(const QString& Method, const QVariantList& Arguments
             if (Generation != FGeneration) return;
             FRequest = nullptr;
             if (Answer.Code == TPortalAnswer::Granted) (this->*Next)(Answer.Results);
-            else if (Answer.Code == TPortalAnswer::Refused) Settle(TState::Refused);
-            else if (Answer.Code == TPortalAnswer::TimedOut) Settle(TState::TimedOut, Answer.Error);
-            else Settle(TState::Failed, Answer.Error);
+            else if (Answer.Code == TPortalAnswer::Refused) Settle(TSessionState::Refused);
+            else if (Answer.Code == TPortalAnswer::TimedOut) Settle(TSessionState::TimedOut, Answer.Error);
+            else Settle(TSessionState::Failed, Answer.Error);
         });
 }
 
 QVariantMap TPortalScreenCast::SourceOptions() const {
     QVariantMap Options{{QStringLiteral("types"), MonitorSource}, {QStringLiteral("multiple"), false}};
-    if (PortalProperty(FBus, "AvailableCursorModes") & HiddenCursor) {
+    if (ScreenCastProperty(FBus, "AvailableCursorModes") & HiddenCursor) {
         Options.insert(QStringLiteral("cursor_mode"), HiddenCursor);
     }
     return Options;
@@ -107,7 +101,7 @@ QVariantMap TPortalScreenCast::SourceOptions() const {
 void TPortalScreenCast::SessionCreated(const QVariantMap& Results) {
     FSession = PathOf(Results.value(QStringLiteral("session_handle")));
     if (FSession.isEmpty()) {
-        Settle(TState::Failed, QStringLiteral("no session handle"));
+        Settle(TSessionState::Failed, QStringLiteral("no session handle"));
         return;
     }
     FBus.connect(QString::fromLatin1(PortalService), FSession, QString::fromLatin1(SessionInterface),
@@ -126,7 +120,7 @@ void TPortalScreenCast::SourcesSelected(const QVariantMap&) {
 void TPortalScreenCast::Started(const QVariantMap& Results) {
     const std::vector<uint32_t> Nodes = NodesOf(Results.value(QStringLiteral("streams")));
     if (Nodes.empty()) {
-        Settle(TState::Failed, QStringLiteral("the session has no stream"));
+        Settle(TSessionState::Failed, QStringLiteral("the session has no stream"));
         return;
     }
     FNode = Nodes.front();
@@ -143,22 +137,22 @@ void TPortalScreenCast::Started(const QVariantMap& Results) {
         const QDBusPendingReply<QDBusUnixFileDescriptor> Reply = *W;
         const int Fd = Reply.isError() ? -1 : fcntl(Reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
         if (Fd >= 0) StreamOpened(Fd);
-        else if (Reply.error().type() == QDBusError::NoReply) Settle(TState::TimedOut, Reply.error().message());
-        else Settle(TState::Failed, Reply.isError() ? Reply.error().message() : QStringLiteral("no remote"));
+        else if (Reply.error().type() == QDBusError::NoReply) Settle(TSessionState::TimedOut, Reply.error().message());
+        else Settle(TSessionState::Failed, Reply.isError() ? Reply.error().message() : QStringLiteral("no remote"));
     });
 }
 
 void TPortalScreenCast::StreamOpened(int Fd) {
     std::string Error;
     FJustGranted = true;
-    if (FStream.Connect(Fd, FNode, Error)) Settle(TState::Open);
-    else Settle(TState::Failed, QString::fromStdString(Error));
+    if (FStream.Connect(Fd, FNode, Error)) Settle(TSessionState::Open);
+    else Settle(TSessionState::Failed, QString::fromStdString(Error));
 }
 
-void TPortalScreenCast::Settle(TState State, const QString& Error) {
+void TPortalScreenCast::Settle(TSessionState State, const QString& Error) {
     FState = State;
     FError = Error;
-    if (State != TState::Open) {
+    if (State != TSessionState::Open) {
         FStream.Disconnect();
         EndSession();
     }
@@ -173,10 +167,10 @@ void TPortalScreenCast::SessionClosed() {
     FSession.clear();
     ++FGeneration;
     if (FRequest) FRequest->Cancel();
-    const bool WasAsking = FState == TState::Asking;
+    const bool WasAsking = FState == TSessionState::Asking;
     FStream.Disconnect();
-    if (WasAsking) Settle(TState::Failed, QStringLiteral("the desktop closed the session"));
-    else FState = TState::Closed;
+    if (WasAsking) Settle(TSessionState::Failed, QStringLiteral("the desktop closed the session"));
+    else FState = TSessionState::Closed;
     FError = QStringLiteral("the desktop closed the session");
 }
 
@@ -198,11 +192,11 @@ void TPortalScreenCast::Close() {
     FOpened = nullptr;
     FStream.Disconnect();
     EndSession();
-    FState = TState::Closed;
+    FState = TSessionState::Closed;
 }
 
 void TPortalScreenCast::Grab() {
-    if (FState != TState::Open) throw NoCanvasDrawing();
+    if (FState != TSessionState::Open) throw NoCanvasDrawing();
     if (FStream.Broken()) {
         Close();
         FError = QStringLiteral("the stream ended");
@@ -220,8 +214,7 @@ QRect TPortalScreenCast::Monitor() const { return QRect(0, 0, FWidth, FHeight); 
 
 TPixelBuffer TPortalScreenCast::Read(const QRect& Area) {
     if (Area.isEmpty() || !Monitor().contains(Area)) throw NoCanvasDrawing();
-    uint8_t* At = FFrame.data() + (size_t(Area.y()) * size_t(FWidth) + size_t(Area.x())) * 4;
-    return {At, FWidth * 4, Area.width(), Area.height(), 4};
+    return Area32(FFrame.data(), FWidth * 4, Area);
 }
 
 }  // namespace platform

@@ -18,9 +18,9 @@ class TPortalScreenCast : public QObject, public TAskingRoute {
     Q_OBJECT
 public:
     // TimedOut: the portal did not answer in time; the next Open asks again.
-    enum class TState { Closed, Asking, Open, Refused, Failed, TimedOut };
+    enum class TSessionState { Closed, Asking, Open, Refused, Failed, TimedOut };
     // Opened comes once per Open, from the event loop, when the state has left Asking.
-    using TOpened = std::function<void(TState)>;
+    using TOpened = std::function<void(TSessionState)>;
 
     explicit TPortalScreenCast(const QDBusConnection& Bus = QDBusConnection::sessionBus());
     ~TPortalScreenCast() override;
@@ -32,7 +32,7 @@ public:
     void Open(TOpened Opened = nullptr);
     // Ends the session (and a question still open).
     void Close();
-    TState State() const { return FState; }
+    TSessionState State() const { return FState; }
     // Why the session failed or closed, for the log.
     const QString& Error() const { return FError; }
 
@@ -40,7 +40,7 @@ public:
     void SetFirstFrameTimeout(int Ms) { FFirstFrameTimeout = Ms; }
 
     void Ask(TAnswered Answered) override;
-    bool StillGranted() const override { return FState == TState::Open; }
+    bool StillGranted() const override { return FState == TSessionState::Open; }
     void Grab() override;
     QRect Monitor() const override;
     TPixelBuffer Read(const QRect& Area) override;
@@ -55,12 +55,12 @@ private:
     void SourcesSelected(const QVariantMap& Results);
     void Started(const QVariantMap& Results);
     void StreamOpened(int Fd);
-    void Settle(TState State, const QString& Error = {});
+    void Settle(TSessionState State, const QString& Error = {});
     void EndSession();
     QVariantMap SourceOptions() const;
 
     QDBusConnection FBus;
-    TState FState = TState::Closed;
+    TSessionState FState = TSessionState::Closed;
     QString FError;
     QString FSession;
     uint32_t FNode = 0;

@@ -1,6 +1,5 @@
 #include "PortalScreenshot.h"
 
-#include <QDBusMessage>
 #include <QEventLoop>
 #include <QUrl>
 #include <unistd.h>
@@ -26,11 +25,7 @@ TPortalScreenshot::~TPortalScreenshot() { Cancel(); }
 
 bool TPortalScreenshot::Offered(const QDBusConnection& Bus) {
     if (!Bus.isConnected()) return false;
-    QDBusMessage Get = QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), QString::fromLatin1(PortalPath),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
-    Get.setArguments({QString::fromLatin1(ScreenshotInterface), QStringLiteral("version")});
-    return Bus.call(Get, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
+    return PortalProperty(Bus, ScreenshotInterface, "version").has_value();
 }
 
 void TPortalScreenshot::Take(TDone Done, int TimeoutMs) {
@@ -96,7 +91,7 @@ void TPortalScreenshot::Grab() {
             Granted = Answer.Code == TPortalAnswer::Granted;
             Wait.quit();
         },
-        FTimeout);
+        PortalAnswerTimeoutMs);
     // Ends with the answer, which comes by the request's own deadline at the latest.
     if (!Answered) Wait.exec();
     if (!Answered) Cancel();  // the application is quitting

@@ -35,9 +35,6 @@ public:
     // The last failure, for the log.
     const QString& Error() const { return FError; }
 
-    // How long Grab waits for the portal's answer.
-    void SetTimeout(int Ms) { FTimeout = Ms; }
-
     // The first picture is the question (a dialog, on GNOME); the desktop remembers the answer.
     void Ask(TAnswered Answered) override;
     bool StillGranted() const override { return true; }
@@ -54,7 +51,6 @@ private:
     QPointer<TPortalRequest> FRequest;
     QImage FFrame;
     QString FError;
-    int FTimeout = PortalAnswerTimeoutMs;
 };
 
 }  // namespace platform

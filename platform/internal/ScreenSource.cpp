@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <wayland-client.h>
+#include "ProgramName.h"
+#include "WaylandDisplay.h"
 #include "WaylandScreen.h"
 #include "X11ScreenSource.h"
 
@@ -15,9 +17,7 @@ namespace {
 // A compositor answers at WAYLAND_DISPLAY, or Qt's own windows are on one.
 bool WaylandReachable() {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
-    const char* Name = std::getenv("WAYLAND_DISPLAY");
-    if (!Name || !*Name) return false;
-    wl_display* Display = wl_display_connect(Name);
+    wl_display* Display = ConnectNamedWaylandDisplay();
     if (Display) wl_display_disconnect(Display);
     return Display != nullptr;
 }
@@ -49,9 +49,9 @@ TScreenSource* ChooseSource() {
 void LogScreen(const std::string& Line) {
     const char* Wanted = std::getenv("SCREENSHOT_LOG_SCREEN");
     if (!Wanted || !*Wanted || std::strcmp(Wanted, "0") == 0) return;
-    const QString Program = QCoreApplication::applicationName();
-    std::fprintf(stderr, "%s: screen: %s\n", Program.isEmpty() ? "screenshot" : Program.toLocal8Bit().constData(),
-                 Line.c_str());
+    const QByteArray Argv0 =
+        QCoreApplication::instance() ? QCoreApplication::arguments().value(0).toLocal8Bit() : QByteArray();
+    std::fprintf(stderr, "%s: screen: %s\n", ProgramName(Argv0.constData()).c_str(), Line.c_str());
 }
 
 TScreenSource& ScreenSource() {

@@ -19,14 +19,14 @@ public:
     // The primary monitor, asked anew at each call; empty where there is no screen.
     virtual QRect PrimaryMonitor() = 0;
     // The area Read accepts, as of the last PrimaryMonitor call.
-    virtual QRect Root() = 0;
+    virtual QRect ReadableArea() = 0;
     // The pixel format a screen-compatible bitmap takes (follows the display's depth).
     virtual TPixelFormat PixelFormat() = 0;
     // pf8bit: the colormap's 256 entries as 0x00BBGGRR; empty otherwise.
     virtual std::vector<TColor> Palette() = 0;
     // The QImage format of the pixels Read returns; Format_Invalid when unsupported.
     virtual QImage::Format ImageFormat() = 0;
-    // Area (within Root) in the source's pixel layout, valid until the next Read.
+    // Area (within ReadableArea) in the source's pixel layout, valid until the next Read.
     // Throws NoCanvasDrawing() when the screen cannot be read.
     virtual TPixelBuffer Read(const QRect& Area) = 0;
     // Area read again where the source can tell what changed on the screen since its last read

@@ -41,7 +41,7 @@ void HandleTerminationSignals() {
     if (SignalPipe[0] < 0 && ::pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
     auto* Notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, Qt);
     Notifier->setObjectName("TerminationSignals");
-    QObject::connect(Notifier, &QSocketNotifier::activated, [] { Dispatch(EndAsExitDoes); });
+    QObject::connect(Notifier, &QSocketNotifier::activated, [] { DispatchEvent(EndAsExitDoes); });
     struct sigaction Action {};
     Action.sa_handler = NoteSignal;
     Action.sa_flags = SA_RESTART;

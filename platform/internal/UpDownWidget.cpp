@@ -65,7 +65,7 @@ private:
     }
     void StepBy(int Steps) {
         TUpDown* Owner = FOwner;
-        Dispatch([Owner, Steps] { Owner->Step(Steps); });
+        DispatchEvent([Owner, Steps] { Owner->Step(Steps); });
     }
 
     TUpDown* FOwner;

@@ -53,7 +53,7 @@ TWaylandScreen::~TWaylandScreen() {
 
 std::string TWaylandScreen::Name() const { return std::string("Wayland, route: ") + RouteName(int(FRoute)); }
 
-void TWaylandScreen::Take(TRoute Route, const std::string& Why) {
+void TWaylandScreen::MoveToRoute(TRoute Route, const std::string& Why) {
     if (!Why.empty()) LogScreen(std::string(RouteName(int(FRoute))) + " does not serve here: " + Why);
     FRoute = FirstAllowedFrom(Route);
     FGrabbed = false;
@@ -80,7 +80,7 @@ bool TWaylandScreen::FindRoute() {
     for (;;) {
         switch (FRoute) {
             case TRoute::Unknown:
-                Take(FAllowed[size_t(TRoute::Screencopy)] && FScreencopy.Connected() ? TRoute::Screencopy
+                MoveToRoute(FAllowed[size_t(TRoute::Screencopy)] && FScreencopy.Connected() ? TRoute::Screencopy
                                                                                     : TRoute::KWin);
                 break;
             case TRoute::KWin:
@@ -90,7 +90,7 @@ bool TWaylandScreen::FindRoute() {
             case TRoute::ScreenCast:
                 if (!FAsking) {
                     if (!TPortalScreenCast::Offered()) {
-                        Take(TRoute::Screenshot, "the portal offers no screen cast of monitors");
+                        MoveToRoute(TRoute::Screenshot, "the portal offers no screen cast of monitors");
                         break;
                     }
                     FScreenCast = std::make_unique<TPortalScreenCast>();
@@ -103,7 +103,7 @@ bool TWaylandScreen::FindRoute() {
             case TRoute::Screenshot:
                 if (!FAsking) {
                     if (!TPortalScreenshot::Offered()) {
-                        Take(TRoute::None, "the portal offers no screenshot");
+                        MoveToRoute(TRoute::None, "the portal offers no screenshot");
                         break;
                     }
                     FScreenshot = std::make_unique<TPortalScreenshot>([this] { return Outputs(); });
@@ -129,14 +129,14 @@ bool TWaylandScreen::GrabFromKWin() {
             FGrabbed = true;
             return true;
         case TKWinScreenShot::TAnswer::NotAuthorised:
-            Take(TRoute::ScreenCast, FKWin->Error().toStdString());
+            MoveToRoute(TRoute::ScreenCast, FKWin->Error().toStdString());
             FKWin.reset();
             return false;
         case TKWinScreenShot::TAnswer::Unavailable: break;
     }
     // Once it has served, a failure is a failed shot; before, KWin is not there.
     if (FKWinServed) throw NoCanvasDrawing();
-    Take(TRoute::ScreenCast, FKWin->Error().toStdString());
+    MoveToRoute(TRoute::ScreenCast, FKWin->Error().toStdString());
     FKWin.reset();
     return false;
 }
@@ -154,10 +154,10 @@ bool TWaylandScreen::GrabAsking(TEventOrigin Origin) {
     FAsking.reset();
     if (FScreenCast) {
         FScreenCast.reset();
-        Take(TRoute::Screenshot, Why);
+        MoveToRoute(TRoute::Screenshot, Why);
     } else {
         FScreenshot.reset();
-        Take(TRoute::None, Why);
+        MoveToRoute(TRoute::None, Why);
     }
     return false;
 }
@@ -208,7 +208,7 @@ QRect TWaylandScreen::PrimaryMonitor() {
     return FMonitor = Primary >= 0 ? BufferArea(List[size_t(Primary)]) : QRect();
 }
 
-QRect TWaylandScreen::Root() { return FRoute == TRoute::Screencopy ? FScreencopy.Root() : FMonitor; }
+QRect TWaylandScreen::ReadableArea() { return FRoute == TRoute::Screencopy ? FScreencopy.ReadableArea() : FMonitor; }
 
 TPixelBuffer TWaylandScreen::Read(const QRect& Area) {
     if (FRoute == TRoute::Screencopy) return FScreencopy.Read(Area);

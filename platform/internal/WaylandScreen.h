@@ -28,7 +28,7 @@ public:
     bool Connected() override;
     // The monitor of the last shot; before one, the primary output's size in buffer pixels.
     QRect PrimaryMonitor() override;
-    QRect Root() override;
+    QRect ReadableArea() override;
     TPixelFormat PixelFormat() override { return pf24bit; }
     std::vector<TColor> Palette() override { return {}; }
     QImage::Format ImageFormat() override { return QImage::Format_RGB32; }
@@ -47,7 +47,7 @@ public:
 private:
     enum class TRoute { Unknown, Screencopy, KWin, ScreenCast, Screenshot, None };
     // Moves on to Route, saying so in the log.
-    void Take(TRoute Route, const std::string& Why = {});
+    void MoveToRoute(TRoute Route, const std::string& Why = {});
     // Finds the first route that may serve, without asking the user anything; true when it is
     // one that asks (FAsking is then its gate).
     bool FindRoute();

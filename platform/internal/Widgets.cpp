@@ -4,10 +4,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QResizeEvent>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include "Menus.h"
 #include "ClientSurface.h"
 #include "Dispatch.h"
@@ -32,7 +30,7 @@ TFrameWidget::TFrameWidget(TForm* Form) : FForm(Form) {}
 void TFrameWidget::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     TForm* Form = FForm;
-    Dispatch([Form] { Form->Close(); });
+    DispatchEvent([Form] { Form->Close(); });
 }
 
 void TFrameWidget::changeEvent(QEvent* Event) {

@@ -1,6 +1,5 @@
 #include "WlrScreencopy.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -176,7 +175,7 @@ void OnSyncDone(void* Data, wl_callback*, uint32_t) { *static_cast<bool*>(Data) 
 const wl_callback_listener SyncListener = {OnSyncDone};
 }  // namespace
 
-struct TWlrScreencopy::TState {
+struct TWlrScreencopy::TConnection {
     wl_display* Display = nullptr;
     wl_registry* Registry = nullptr;
     wl_shm* Shm = nullptr;
@@ -193,7 +192,7 @@ struct TWlrScreencopy::TState {
     int TimeoutMs = DefaultTimeoutMs;
     std::string Error;
 
-    ~TState() {
+    ~TConnection() {
         Shm32.Release();
         Outputs.clear();
         if (XdgManager) zxdg_output_manager_v1_destroy(XdgManager);
@@ -212,7 +211,7 @@ struct TWlrScreencopy::TState {
     // --- the registry ---
 
     static void OnGlobal(void* Data, wl_registry* Registry, uint32_t Name, const char* Interface, uint32_t Version) {
-        auto* S = static_cast<TState*>(Data);
+        auto* S = static_cast<TConnection*>(Data);
         const std::string_view Is(Interface);
         if (Is == wl_output_interface.name) {
             auto O = std::make_unique<TOutput>();
@@ -239,7 +238,7 @@ struct TWlrScreencopy::TState {
     }
 
     static void OnGlobalRemove(void* Data, wl_registry*, uint32_t Name) {
-        auto& Outputs = static_cast<TState*>(Data)->Outputs;
+        auto& Outputs = static_cast<TConnection*>(Data)->Outputs;
         std::erase_if(Outputs, [Name](const std::unique_ptr<TOutput>& O) { return O->Global == Name; });
     }
 
@@ -403,9 +402,9 @@ void TWlrScreencopy::Fail(std::string Why) {
     FState.reset();
 }
 
-TWlrScreencopy::TState* TWlrScreencopy::ConnectionState() {
+TWlrScreencopy::TConnection* TWlrScreencopy::ConnectionState() {
     if (FState) return FState.get();
-    auto State = std::make_unique<TState>();
+    auto State = std::make_unique<TConnection>();
     State->TimeoutMs = FTimeoutMs;
     if (!State->Connect(FDefaultDisplay ? nullptr : FDisplay.c_str())) {
         Fail(State->Error);
@@ -415,10 +414,8 @@ TWlrScreencopy::TState* TWlrScreencopy::ConnectionState() {
     return FState.get();
 }
 
-bool TWlrScreencopy::Reachable() { return ConnectionState() != nullptr; }
-
 bool TWlrScreencopy::Connected() {
-    TState* State = ConnectionState();
+    TConnection* State = ConnectionState();
     if (!State) return false;
     if (State->CanCapture()) return true;
     FLastError = State->Error;
@@ -429,7 +426,7 @@ bool TWlrScreencopy::Connected() {
 const std::string& TWlrScreencopy::LastError() const { return FLastError; }
 
 std::vector<TWaylandOutput> TWlrScreencopy::Outputs() {
-    TState* State = ConnectionState();
+    TConnection* State = ConnectionState();
     if (!State) return {};
     if (!State->RoundTrip()) {
         Fail(State->Error);
@@ -439,7 +436,7 @@ std::vector<TWaylandOutput> TWlrScreencopy::Outputs() {
 }
 
 QRect TWlrScreencopy::PrimaryMonitor() {
-    TState* State = ConnectionState();
+    TConnection* State = ConnectionState();
     // A round trip first: outputs come and go, and turn, while the program runs.
     if (!State || !State->RoundTrip() || !State->ChooseOutput()) {
         if (State) Fail(State->Error);
@@ -449,7 +446,7 @@ QRect TWlrScreencopy::PrimaryMonitor() {
     return State->Primary;
 }
 
-QRect TWlrScreencopy::Root() { return FState ? FState->Primary : QRect(); }
+QRect TWlrScreencopy::ReadableArea() { return FState ? FState->Primary : QRect(); }
 
 std::string TWlrScreencopy::PrimaryName() const {
     const TOutput* O = FState ? FState->Find(FState->PrimaryGlobal) : nullptr;
@@ -457,7 +454,7 @@ std::string TWlrScreencopy::PrimaryName() const {
 }
 
 TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
-    TState* State = ConnectionState();
+    TConnection* State = ConnectionState();
     if (!State) throw NoCanvasDrawing();
     if (!State->CanCapture()) {
         Fail(State->Error);
@@ -476,8 +473,7 @@ TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
         throw NoCanvasDrawing();
     }
     FLastError.clear();
-    const int64_t Offset = int64_t(Area.y()) * Whole.BytesPerLine + int64_t(Area.x()) * 4;
-    return {Whole.Bits + Offset, Whole.BytesPerLine, Area.width(), Area.height(), 4};
+    return Area32(Whole.Bits, Whole.BytesPerLine, Area);
 }
 
 }  // namespace platform

@@ -28,8 +28,6 @@ public:
     // True while a compositor offering screencopy answers. After a failure the next call
     // connects anew.
     bool Connected() override;
-    // True while a compositor answers, whether it offers screencopy or not.
-    bool Reachable();
     // Why the last connection or capture failed; empty after a success.
     const std::string& LastError() const;
     // The outputs as the compositor announces them now (one round trip). Primary marks the one
@@ -39,7 +37,7 @@ public:
     // Empty when there is no compositor or no output.
     QRect PrimaryMonitor() override;
     // The area Read accepts: the last PrimaryMonitor.
-    QRect Root() override;
+    QRect ReadableArea() override;
     std::string PrimaryName() const;
     // Its name for the log.
     std::string Name() const override { return "wlr-screencopy"; }
@@ -54,15 +52,15 @@ public:
     TPixelBuffer Read(const QRect& Area) override;
 
 private:
-    struct TState;
+    struct TConnection;
     // The connection's state, connecting first when there is none; nullptr when that fails.
-    TState* ConnectionState();
+    TConnection* ConnectionState();
     void Fail(std::string Why);
     std::string FDisplay;
     bool FDefaultDisplay;
     int FTimeoutMs;
     std::string FLastError;
-    std::unique_ptr<TState> FState;
+    std::unique_ptr<TConnection> FState;
 };
 
 }  // namespace platform

@@ -95,7 +95,7 @@ bool Shown(TScreenSource& Source, const TExpected& Expected) {
 std::vector<TExpected> ExpectedOnRoot(TScreenSource& Source, xcb_connection_t* Connection,
                                       const std::vector<TDrawnArea>& Drawn) {
     std::vector<TExpected> Expected;
-    const QRect Root = Source.Root();
+    const QRect Root = Source.ReadableArea();
     for (const TDrawnArea& Area : Drawn) {
         const QRect At = OnRoot(Connection, Area);
         const QRect Visible = At & Root;

@@ -137,7 +137,7 @@ struct TSegment {
 };
 }  // namespace
 
-struct TX11ScreenSource::TState {
+struct TX11ScreenSource::TConnection {
     xcb_connection_t* Connection = nullptr;
     xcb_window_t Root = 0;
     QRect RootRect;
@@ -239,12 +239,12 @@ void TX11ScreenSource::Forget() {
     FState.reset();
 }
 
-TX11ScreenSource::TState* TX11ScreenSource::ConnectionState() {
+TX11ScreenSource::TConnection* TX11ScreenSource::ConnectionState() {
     xcb_connection_t* Connection = QtConnection();
     if (FState && FState->Connection == Connection) return FState.get();
     Forget();
     if (!Connection) return nullptr;
-    FState = std::make_unique<TState>();
+    FState = std::make_unique<TConnection>();
     FState->Connection = Connection;
     const xcb_screen_t* Screen = DefaultScreen(Connection);
     const xcb_visualtype_t* Visual = Screen ? RootVisual(Screen) : nullptr;
@@ -274,13 +274,13 @@ TX11ScreenSource::TState* TX11ScreenSource::ConnectionState() {
 
 bool TX11ScreenSource::Connected() { return ConnectionState() != nullptr; }
 
-QRect TX11ScreenSource::Root() {
-    const TState* State = ConnectionState();
+QRect TX11ScreenSource::ReadableArea() {
+    const TConnection* State = ConnectionState();
     return State ? State->RootRect : QRect();
 }
 
 QRect TX11ScreenSource::PrimaryMonitor() {
-    TState* State = ConnectionState();
+    TConnection* State = ConnectionState();
     if (!State) return {};
     // Both requests go out before either answer is awaited: one round trip. The root's size
     // is asked for too, as a RandR resize changes it after start-up.
@@ -304,7 +304,7 @@ QRect TX11ScreenSource::PrimaryMonitor() {
 }
 
 bool TX11ScreenSource::OnXwayland() {
-    const TState* State = ConnectionState();
+    const TConnection* State = ConnectionState();
     if (!State) return false;
     xcb_connection_t* Connection = State->Connection;
     static constexpr char Extension[] = "XWAYLAND";
@@ -330,7 +330,7 @@ bool TX11ScreenSource::OnXwayland() {
 }
 
 TPixelFormat TX11ScreenSource::PixelFormat() {
-    const TState* State = ConnectionState();
+    const TConnection* State = ConnectionState();
     if (!State) return pf24bit;
     switch (State->Format) {
         case QImage::Format_RGB16: return pf16bit;
@@ -345,7 +345,7 @@ TPixelFormat TX11ScreenSource::PixelFormat() {
 }
 
 std::vector<TColor> TX11ScreenSource::Palette() {
-    const TState* State = ConnectionState();
+    const TConnection* State = ConnectionState();
     if (!State || PixelFormat() != pf8bit) return {};
     std::vector<TColor> Entries(256, 0);
     std::vector<uint32_t> Pixels(size_t(std::clamp(State->ColormapEntries, 1, 256)));
@@ -363,12 +363,12 @@ std::vector<TColor> TX11ScreenSource::Palette() {
 }
 
 QImage::Format TX11ScreenSource::ImageFormat() {
-    const TState* State = ConnectionState();
+    const TConnection* State = ConnectionState();
     return State ? State->Format : QImage::Format_Invalid;
 }
 
 TPixelBuffer TX11ScreenSource::Read(const QRect& Area) {
-    TState* State = ConnectionState();
+    TConnection* State = ConnectionState();
     if (!State || State->Format == QImage::Format_Invalid || Area.isEmpty() || !State->RootRect.contains(Area)) {
         throw NoCanvasDrawing();
     }
@@ -384,7 +384,7 @@ TPixelBuffer TX11ScreenSource::Read(const QRect& Area) {
 }
 
 bool TX11ScreenSource::ReadChanges(const QRect& Area, TPixelBuffer& Pixels, std::vector<QRect>& Changed) {
-    TState* State = ConnectionState();
+    TConnection* State = ConnectionState();
     if (!State || !State->Shm || State->Mirrored.isNull() || State->Mirrored != Area || !State->RootRect.contains(Area))
         return false;
     const std::vector<QRect> Bands = ChangedBands(State->Damage->TakeChanges(), Area);

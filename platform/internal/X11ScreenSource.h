@@ -20,7 +20,7 @@ public:
     // The RandR primary monitor, else the first monitor, else the root: one query per call.
     QRect PrimaryMonitor() override;
     // The whole root window, at 0, 0.
-    QRect Root() override;
+    QRect ReadableArea() override;
     TPixelFormat PixelFormat() override;
     std::vector<TColor> Palette() override;
     QImage::Format ImageFormat() override;
@@ -34,15 +34,15 @@ public:
     bool OnXwayland();
 
 private:
-    struct TState;
+    struct TConnection;
     // The state of Qt's connection as it is now, made anew when the connection changed;
     // nullptr without one.
-    TState* ConnectionState();
+    TConnection* ConnectionState();
     void Forget();
     static void ForgetAtExit();
     // The source whose shared memory goes before Qt's connection closes.
     static TX11ScreenSource* FForgottenAtExit;
-    std::unique_ptr<TState> FState;
+    std::unique_ptr<TConnection> FState;
 };
 
 }  // namespace platform

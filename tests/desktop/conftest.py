@@ -42,3 +42,12 @@ def desktop_install(build_dir, tmp_path):
     subprocess.run(["cmake", "--install", str(build_dir), "--prefix", str(prefix)], check=True,
                    capture_output=True, timeout=120)
     return prefix
+
+
+@pytest.fixture
+def window(desktop, screenshot_bin, tmp_path):
+    """The program's main window on the X desktop the test module's own `desktop` fixture starts."""
+    from mainwindow import MainWindow
+    main = MainWindow.start(desktop, screenshot_bin, tmp_path)
+    yield main
+    main.app.terminate()

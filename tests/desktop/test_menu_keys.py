@@ -19,13 +19,6 @@ def desktop():
         yield server
 
 
-@pytest.fixture
-def window(desktop, screenshot_bin, tmp_path):
-    main = MainWindow.start(desktop, screenshot_bin, tmp_path)
-    yield main
-    main.app.terminate()
-
-
 def settings_shown(desktop):
     result = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{SETTINGS_TITLE}$"],
                             env=desktop.env, capture_output=True, text=True, timeout=10)

@@ -22,13 +22,6 @@ def desktop():
         yield server
 
 
-@pytest.fixture
-def window(desktop, screenshot_bin, tmp_path):
-    main = MainWindow.start(desktop, screenshot_bin, tmp_path)
-    yield main
-    main.app.terminate()
-
-
 BACKGROUND = Path(__file__).resolve().parents[2] / "resources" / "background.jpg"
 
 

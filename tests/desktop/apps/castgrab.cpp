@@ -48,10 +48,10 @@ int main(int argc, char** argv) {
     }
     TPortalScreenCast Cast;
     Cast.SetFirstFrameTimeout(std::atoi(argv[1]));
-    Cast.Open([&](TPortalScreenCast::TState State) {
-        if (State == TPortalScreenCast::TState::Open) Shoot(Cast);
+    Cast.Open([&](TPortalScreenCast::TSessionState State) {
+        if (State == TPortalScreenCast::TSessionState::Open) Shoot(Cast);
         else std::fprintf(stderr, "not open: %s\n", qPrintable(Cast.Error()));
-        App.exit(State == TPortalScreenCast::TState::Open ? 0 : 1);
+        App.exit(State == TPortalScreenCast::TSessionState::Open ? 0 : 1);
     });
     return App.exec();
 }
