@@ -225,7 +225,7 @@ bool TPipeWireStream::WaitForFrame(int TimeoutMs) {
 
 void TPipeWireStream::WaitForQuiet(int QuietMs, int TimeoutMs) {
     if (!FState) return;
-    TState& S = *FState;
+    TStreamState& S = *FState;
     pw_thread_loop_lock(S.Loop);
     timespec End{};
     pw_thread_loop_get_time(S.Loop, &End, int64_t(TimeoutMs) * SPA_NSEC_PER_MSEC);
