@@ -7,7 +7,7 @@ from PIL import Image
 
 from mainwindow import EXIT, MainWindow, files_in
 
-# The desktop menu specification's main categories.
+# The main categories a desktop menu knows (freedesktop.org menus).
 MAIN_CATEGORIES = {"AudioVideo", "Audio", "Video", "Development", "Education", "Game", "Graphics",
                    "Network", "Office", "Science", "Settings", "System", "Utility"}
 
