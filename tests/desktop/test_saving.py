@@ -93,6 +93,14 @@ def test_links_are_written_through(desktop, screenshot_bin, tmp_path):
         window.app.terminate()
 
 
+def sticky_folder(user):
+    """A folder anyone may write in and only owners delete from, as /tmp, in the user's folder."""
+    folder = user.folder / "shared"
+    folder.mkdir()
+    os.chmod(folder, 0o1777)
+    return folder
+
+
 # An ordinary user's writable file where no temporary file can be made (a folder of mode 555)
 # or renamed over it (another user's 0666 file in a sticky folder): written in place.
 @pytest.mark.parametrize("case", ["read-only folder", "sticky folder"])
@@ -100,9 +108,7 @@ def test_a_writable_file_that_cannot_be_replaced_is_written_in_place(desktop, us
     if case == "sticky folder":
         if not is_root():
             pytest.skip("needs root to set up another user's file")
-        folder = user.folder / "shared"
-        folder.mkdir()
-        os.chmod(folder, 0o1777)
+        folder = sticky_folder(user)
         target = folder / "1.jpg"
         target.write_bytes(EARLIER)            # root's
         os.chmod(target, 0o666)
@@ -156,13 +162,16 @@ def test_a_signal_during_a_save_ends_the_program_once_the_save_is_done(desktop, 
     window = MainWindow.start(desktop, screenshot_bin, tmp_path)
     try:
         tracer = attach_slowing_syscalls(desktop, window.app.pid,
-                                         ["fsync", "fdatasync", "fallocate"], 1.5)
+                                         ["fsync", "fdatasync", "fallocate"], 3)
         window.shoot()
         wait_until(lambda: temporary_files(tmp_path), 10, step=0.01, what="the save to begin")
         os.kill(window.app.pid, signum)
-        # The signal waits while the program is held; strace lets go of it (the leak check at
-        # the end of a sanitizer build cannot run under a tracer), given all the time it needs
-        # to detach from every thread: one it is killed before leaving stays stopped for good.
+        # strace lets go of the program only once the signal has been taken (the window has
+        # gone; a signal that comes while strace detaches can be lost), and before the held save
+        # ends (the leak check at the end of a sanitizer build cannot run under a tracer); it is
+        # given the time it needs to detach from every thread.
+        wait_until(lambda: window.wid not in desktop.windows_of(window.app.pid), 10, step=0.02,
+                   what="the window to close")
         tracer.process.terminate()
         tracer.wait(COMMAND_TIMEOUT)
         assert window.app.wait(20) == 0, window.app.stderr
@@ -242,9 +251,7 @@ def test_a_link_to_a_device_writes_into_it_and_leaves_the_node(desktop, screensh
 def test_another_users_fifo_in_a_sticky_folder_never_freezes_the_window(desktop, user, build_dir):
     if not is_root():
         pytest.skip("needs root to set up another user's FIFO")
-    folder = user.folder / "shared"
-    folder.mkdir()
-    os.chmod(folder, 0o1777)
+    folder = sticky_folder(user)
     fifo = folder / "1.jpg"
     os.mkfifo(fifo)
     os.chmod(fifo, 0o666)                   # root's
