@@ -12,8 +12,9 @@
 namespace platform {
 
 namespace {
-// Long enough for a compositor's next frame or two, short enough not to be felt.
-constexpr std::chrono::milliseconds ShownWithin(150);
+// Long enough for a compositor's next frame or two on a busy machine (a sanitizer build, two
+// cores), short enough that a stalled compositor still gets its shot within half a second.
+constexpr std::chrono::milliseconds ShownWithin(400);
 
 std::vector<QWindow*> WindowsOf(const std::vector<TDrawnArea>& Drawn) {
     std::vector<QWindow*> Windows;
