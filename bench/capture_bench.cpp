@@ -15,10 +15,10 @@
 #include "Figures.h"
 #include "Forms.h"
 #include "WinApi.h"
-#include "internal/BitmapImpl.h"
-#include "internal/BmpFile.h"
-#include "internal/ScreenSource.h"
-#include "internal/Stretch.h"
+#include "BitmapImpl.h"
+#include "BmpFile.h"
+#include "ScreenSource.h"
+#include "Stretch.h"
 
 using namespace platform;
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Graphics.h"
-#include "internal/BitmapImpl.h"
-#include "internal/BmpFile.h"
-#include "internal/Stretch.h"
+#include "BitmapImpl.h"
+#include "BmpFile.h"
+#include "Stretch.h"
 
 using namespace platform;
 

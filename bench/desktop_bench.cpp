@@ -12,8 +12,8 @@
 #include "Graphics.h"
 #include "SysUtils.h"
 #include "WinApi.h"
-#include "internal/BitmapImpl.h"
-#include "internal/ScreenSource.h"
+#include "BitmapImpl.h"
+#include "ScreenSource.h"
 
 using namespace platform;
 

@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "internal/FileSave.h"
-#include "internal/PageBuffer.h"
+#include "FileSave.h"
+#include "PageBuffer.h"
 
 using namespace platform;
 

@@ -11,9 +11,9 @@
 
 #include "Figures.h"
 #include "Graphics.h"
-#include "internal/BitmapImpl.h"
-#include "internal/Stretch.h"
-#include "internal/WlrScreencopy.h"
+#include "BitmapImpl.h"
+#include "Stretch.h"
+#include "WlrScreencopy.h"
 
 using namespace platform;
 

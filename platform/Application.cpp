@@ -4,11 +4,11 @@
 #include <QTimer>
 #include <algorithm>
 #include "Forms.h"
-#include "internal/CursorBlink.h"
-#include "internal/Signals.h"
-#include "internal/DisplayCheck.h"
-#include "internal/ProgramName.h"
-#include "internal/Widgets.h"
+#include "CursorBlink.h"
+#include "Signals.h"
+#include "DisplayCheck.h"
+#include "ProgramName.h"
+#include "Widgets.h"
 
 namespace platform {
 

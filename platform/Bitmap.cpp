@@ -2,12 +2,12 @@
 #include <algorithm>
 
 #include "Graphics.h"
-#include "internal/BitmapImpl.h"
-#include "internal/BmpFile.h"
-#include "internal/CanvasTarget.h"
-#include "internal/FileSave.h"
-#include "internal/QtConversions.h"
-#include "internal/Stretch.h"
+#include "BitmapImpl.h"
+#include "BmpFile.h"
+#include "CanvasTarget.h"
+#include "FileSave.h"
+#include "QtConversions.h"
+#include "Stretch.h"
 
 namespace platform {
 

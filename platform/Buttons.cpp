@@ -1,9 +1,9 @@
 #include "Buttons.h"
 
 #include <QPushButton>
-#include "internal/Dispatch.h"
-#include "internal/NativeWidget.h"
-#include "internal/QtConversions.h"
+#include "Dispatch.h"
+#include "NativeWidget.h"
+#include "QtConversions.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include "StdCtrls.h"
-#include "internal/Accessibility.h"
-#include "internal/UpDownWidget.h"
+#include "Accessibility.h"
+#include "UpDownWidget.h"
 
 namespace platform {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include "Forms.h"
-#include "internal/ClientSurface.h"
-#include "internal/FocusHolder.h"
-#include "internal/NativeWidget.h"
+#include "ClientSurface.h"
+#include "FocusHolder.h"
+#include "NativeWidget.h"
 
 namespace platform {
 

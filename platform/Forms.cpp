@@ -8,9 +8,9 @@
 #include <algorithm>
 #include "Menus.h"
 #include "Resources.h"
-#include "internal/ClientSurface.h"
-#include "internal/FrameHints.h"
-#include "internal/Widgets.h"
+#include "ClientSurface.h"
+#include "FrameHints.h"
+#include "Widgets.h"
 
 namespace platform {
 

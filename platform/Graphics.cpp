@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "Classes.h"
-#include "internal/CanvasTarget.h"
-#include "internal/FontMatch.h"
-#include "internal/QtConversions.h"
-#include "internal/Stretch.h"
+#include "CanvasTarget.h"
+#include "FontMatch.h"
+#include "QtConversions.h"
+#include "Stretch.h"
 
 namespace platform {
 

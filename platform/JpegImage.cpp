@@ -1,7 +1,7 @@
 #include "Graphics.h"
-#include "internal/BitmapImpl.h"
-#include "internal/Jpeg.h"
-#include "internal/QtConversions.h"
+#include "BitmapImpl.h"
+#include "Jpeg.h"
+#include "QtConversions.h"
 
 namespace platform {
 

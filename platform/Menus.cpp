@@ -1,6 +1,6 @@
 #include "Menus.h"
 
-#include "internal/Dispatch.h"
+#include "Dispatch.h"
 
 namespace platform {
 

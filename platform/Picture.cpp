@@ -3,8 +3,8 @@
 #include "Application.h"
 #include "Graphics.h"
 #include "Resources.h"
-#include "internal/BmpFile.h"
-#include "internal/FileWriter.h"
+#include "BmpFile.h"
+#include "FileWriter.h"
 
 namespace platform {
 

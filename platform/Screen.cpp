@@ -4,12 +4,12 @@
 
 #include "Forms.h"
 #include "WinApi.h"
-#include "internal/CanvasTarget.h"
-#include "internal/ClientSurface.h"
-#include "internal/Dispatch.h"
-#include "internal/QtConversions.h"
-#include "internal/ScreenSource.h"
-#include "internal/Stretch.h"
+#include "CanvasTarget.h"
+#include "ClientSurface.h"
+#include "Dispatch.h"
+#include "QtConversions.h"
+#include "ScreenSource.h"
+#include "Stretch.h"
 
 namespace platform {
 

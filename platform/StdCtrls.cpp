@@ -1,11 +1,11 @@
 #include "StdCtrls.h"
 
 #include <QLineEdit>
-#include "internal/Accessibility.h"
-#include "internal/Dispatch.h"
-#include "internal/SingleLineInput.h"
-#include "internal/NativeWidget.h"
-#include "internal/QtConversions.h"
+#include "Accessibility.h"
+#include "Dispatch.h"
+#include "SingleLineInput.h"
+#include "NativeWidget.h"
+#include "QtConversions.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QTimerEvent>
 
-#include "internal/Dispatch.h"
-#include "internal/ScreenSource.h"
+#include "Dispatch.h"
+#include "ScreenSource.h"
 
 namespace platform {
 

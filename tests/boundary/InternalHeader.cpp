@@ -1,3 +1,3 @@
 // Must not compile where the program's units and the flat button do: the layer's glue to Qt is
 // out of their reach.
-#include "internal/Widgets.h"
+#include "Widgets.h"

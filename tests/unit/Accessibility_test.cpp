@@ -17,9 +17,9 @@
 #include "ErrorBoxes.h"
 #include "Forms.h"
 #include "StdCtrls.h"
-#include "internal/ClientSurface.h"
-#include "internal/NativeWidget.h"
-#include "internal/Widgets.h"
+#include "ClientSurface.h"
+#include "NativeWidget.h"
+#include "Widgets.h"
 
 using namespace platform;
 

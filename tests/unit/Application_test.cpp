@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include "DemoForm.h"
-#include "internal/Widgets.h"
+#include "Widgets.h"
 
 using namespace platform;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "SysUtils.h"
-#include "internal/AskingCapture.h"
+#include "AskingCapture.h"
 
 using namespace platform;
 

@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "Graphics.h"
-#include "internal/BmpFile.h"
+#include "BmpFile.h"
 
 using namespace platform;
 

@@ -18,8 +18,8 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "Unit1.h"
-#include "internal/ClientSurface.h"
-#include "internal/Widgets.h"
+#include "ClientSurface.h"
+#include "Widgets.h"
 
 using namespace platform;
 

@@ -9,8 +9,8 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
-#include "internal/ClientSurface.h"
-#include "internal/Widgets.h"
+#include "ClientSurface.h"
+#include "Widgets.h"
 
 using namespace platform;
 

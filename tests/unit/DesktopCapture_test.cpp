@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "internal/DesktopCapture.h"
+#include "DesktopCapture.h"
 
 using namespace platform;
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "internal/DesktopConsent.h"
+#include "DesktopConsent.h"
 
 using namespace platform;
 

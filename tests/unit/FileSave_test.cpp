@@ -20,8 +20,8 @@
 #include <functional>
 #include <future>
 
-#include "internal/FileSave.h"
-#include "internal/PageBuffer.h"
+#include "FileSave.h"
+#include "PageBuffer.h"
 
 using namespace platform;
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "internal/FileWriter.h"
+#include "FileWriter.h"
 
 using namespace platform;
 

@@ -18,9 +18,9 @@
 #include "Forms.h"
 #include "Menus.h"
 #include "StdCtrls.h"
-#include "internal/ClientSurface.h"
+#include "ClientSurface.h"
 #include "DemoForm.h"
-#include "internal/Widgets.h"
+#include "Widgets.h"
 
 using namespace platform;
 

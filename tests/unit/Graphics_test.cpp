@@ -5,8 +5,8 @@
 #include <set>
 
 #include "Graphics.h"
-#include "internal/BitmapImpl.h"
-#include "internal/CanvasTarget.h"
+#include "BitmapImpl.h"
+#include "CanvasTarget.h"
 
 using namespace platform;
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include "ErrorBoxes.h"
 #include "Forms.h"
-#include "internal/ClientSurface.h"
-#include "internal/Widgets.h"
+#include "ClientSurface.h"
+#include "Widgets.h"
 
 using namespace platform;
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/Stretch.h"
+#include "Stretch.h"
 
 using namespace platform;
 

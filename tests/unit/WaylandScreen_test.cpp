@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "internal/OutputTransform.h"
-#include "internal/WaylandOutput.h"
+#include "OutputTransform.h"
+#include "WaylandOutput.h"
 
 using namespace platform;
 

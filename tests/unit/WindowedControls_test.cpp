@@ -15,9 +15,9 @@
 #include "ErrorBoxes.h"
 #include "Forms.h"
 #include "StdCtrls.h"
-#include "internal/ClientSurface.h"
-#include "internal/FontMatch.h"
-#include "internal/Widgets.h"
+#include "ClientSurface.h"
+#include "FontMatch.h"
+#include "Widgets.h"
 
 using namespace platform;
 

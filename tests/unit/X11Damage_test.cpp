@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "internal/X11Damage.h"
+#include "X11Damage.h"
 
 using namespace platform;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "SysUtils.h"
-#include "internal/PortalScreenCast.h"
+#include "PortalScreenCast.h"
 
 using platform::TPortalScreenCast;
 

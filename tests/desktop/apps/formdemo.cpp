@@ -14,8 +14,8 @@
 #include <cstdio>
 
 #include "DemoForm.h"
-#include "internal/ClientSurface.h"
-#include "internal/Widgets.h"
+#include "ClientSurface.h"
+#include "Widgets.h"
 
 using namespace platform;
 

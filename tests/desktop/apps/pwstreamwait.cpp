@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "PipeWireSocket.h"
-#include "internal/PipeWireStream.h"
+#include "PipeWireStream.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

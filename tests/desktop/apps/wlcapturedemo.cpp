@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/WlrScreencopy.h"
+#include "WlrScreencopy.h"
 
 using namespace platform;
 
