@@ -13,12 +13,8 @@ what the program answers now.
 """
 import os
 import re
-import select
-import subprocess
-import tempfile
 import time
 import warnings
-from pathlib import Path
 
 import gi
 
@@ -27,28 +23,15 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 import pyatspi  # noqa: E402,F401  (its helpers extend Atspi's classes)
 
-from harness import START_TIMEOUT, App, _stop  # noqa: E402
+from harness import START_TIMEOUT  # noqa: E402
+from lifetime import Harness, Lifetime, start_session_bus, wait_for  # noqa: E402
+from lifetime import children as child_processes  # noqa: E402
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 REGISTRY = "/usr/libexec/at-spi2-registryd"
 A11Y_BUS_NAME = "org.a11y.Bus"
 REGISTRY_NAME = "org.a11y.atspi.Registry"
 ALWAYS_SENT = ("object", "focus:", "window")
-
-# A session bus that starts no services on demand: every daemon here is one we started.
-SESSION_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir={folder}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 # libatspi connects once per process and cannot start over on another bus, so a process
 # reads through one accessibility bus in its life (the tests of a module share one).
@@ -93,42 +76,7 @@ def bus_call(connection, name, path, interface, method, args=None):
                                 Gio.DBusCallFlags.NONE, 2000, None).unpack()
 
 
-def _children_of(pid):
-    """Direct children of a process we started (to find the bus the launcher starts)."""
-    found = []
-    for task in Path(f"/proc/{pid}/task").glob("*"):
-        try:
-            found += [int(p) for p in (task / "children").read_text().split()]
-        except OSError:
-            pass
-    return found
-
-
-def process_alive(pid):
-    try:
-        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
-    except OSError:
-        return False
-    return state != "Z"
-
-
-def _end_foreign(pid, timeout=5):
-    """Ends a process we did not start ourselves (so cannot wait for), by its pid."""
-    deadline = time.monotonic() + timeout
-    signal = 15
-    while process_alive(pid):
-        if time.monotonic() > deadline:
-            if signal == 9:
-                raise RuntimeError(f"process {pid} does not end")
-            signal, deadline = 9, time.monotonic() + timeout
-        try:
-            os.kill(pid, signal)
-        except ProcessLookupError:
-            return
-        time.sleep(0.05)
-
-
-class AccessibilityBus:
+class AccessibilityBus(Harness):
     """A private session bus with the accessibility bus on it, accessibility turned on, for
     programs on xserver's display. Use as a context manager. Reading through it (read=True)
     is for one bus in a process's life; the daemons alone can come and go any number of times."""
@@ -138,7 +86,6 @@ class AccessibilityBus:
         self.read = read
         self.session_address = None
         self.a11y_address = None
-        self._tmp = None
         self._session = None
         self._launcher = None
         self._launcher_children = []
@@ -148,33 +95,24 @@ class AccessibilityBus:
 
     # --- lifetime ---
 
-    def __enter__(self):
+    def _launch(self):
         global _claimed
         if self.read:
             if _claimed:
                 raise RuntimeError("one accessibility bus to read through per process: "
                                    "libatspi cannot reconnect")
             _claimed = True
-        try:
-            self._tmp = tempfile.TemporaryDirectory(prefix="a11y-")
-            self._start_session_bus()
-            self._start_launcher()
-            self._start_registry()
-            if not self.read:
-                return self
+        self.life = Lifetime("a11y-")
+        self._runtime_dir = self.life.folder("runtime")
+        self._start_session_bus()
+        self._start_launcher()
+        self._start_registry()
+        if self.read:
             self._read_through_this_bus()
             # Toolkits send only the events someone listens to, and learn of a new listener
             # a moment late: listening to all of them from the start, before any program,
             # makes every later EventLog see events from the first.
             self._always = EventLog(ALWAYS_SENT, record=False)
-        except BaseException:
-            self._shutdown()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self._shutdown()
-        return False
 
     @property
     def env(self):
@@ -183,31 +121,10 @@ class AccessibilityBus:
                     XDG_RUNTIME_DIR=self._runtime_dir)
 
     def _start_session_bus(self):
-        folder = Path(self._tmp.name)
-        self._runtime_dir = folder / "runtime"
-        self._runtime_dir.mkdir(mode=0o700)
-        config = folder / "session.conf"
-        config.write_text(SESSION_CONFIG.format(folder=folder))
-        self._session = subprocess.Popen(
-            ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
-             "--print-address=1"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.session_address = self._read_line(self._session, "the session bus")
-
-    @staticmethod
-    def _read_line(process, what):
-        deadline = time.monotonic() + START_TIMEOUT
-        line = b""
-        while not line.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or process.poll() is not None:
-                raise RuntimeError(f"{what} did not start")
-            if select.select([process.stdout], [], [], left)[0]:
-                chunk = os.read(process.stdout.fileno(), 4096)
-                if not chunk:
-                    raise RuntimeError(f"{what} closed its output before its address")
-                line += chunk
-        return line.decode().strip()
+        # No service activation: every daemon on this bus is one we started.
+        self._session, self.session_address = start_session_bus(
+            self.life.spawn, self.life.dir / "session.conf", self.life.dir / "bus",
+            activation=False, timeout=START_TIMEOUT)
 
     def _daemon_env(self):
         # GSettings in memory: the launcher must not write the user's real settings.
@@ -216,10 +133,11 @@ class AccessibilityBus:
     def _start_launcher(self):
         # --screen-reader=1 is what a running screen reader announces; toolkits turn their
         # bridges on for it (Status.IsEnabled, Status.ScreenReaderEnabled).
-        self._launcher = subprocess.Popen(
-            [LAUNCHER, "--launch-immediately", "--a11y=1", "--screen-reader=1"],
-            env=self._daemon_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        # The launcher ends the accessibility bus it started, but need not wait for it: the
+        # bus is ended too, by its pid, and waited for.
+        self._launcher = self.life.spawn(
+            "launcher", [LAUNCHER, "--launch-immediately", "--a11y=1", "--screen-reader=1"],
+            env=self._daemon_env(), whole_tree=True)
         session = bus_connection(self.session_address)
         try:
             self.a11y_address = self._wait_call(
@@ -227,12 +145,11 @@ class AccessibilityBus:
                                    "GetAddress")[0], self._launcher, "the bus launcher")
         finally:
             session.close_sync(None)
-        self._launcher_children = _children_of(self._launcher.pid)
+        self._launcher_children = child_processes(self._launcher.pid)
 
     def _start_registry(self):
-        self._registry = subprocess.Popen(
-            [REGISTRY], env=dict(self._daemon_env(), AT_SPI_BUS_ADDRESS=self.a11y_address),
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._registry = self.life.spawn(
+            "registry", [REGISTRY], env=dict(self._daemon_env(), AT_SPI_BUS_ADDRESS=self.a11y_address))
         bus = bus_connection(self.a11y_address)
         try:
             def ours():
@@ -255,19 +172,8 @@ class AccessibilityBus:
 
     @staticmethod
     def _wait_call(call, process, what):
-        deadline = time.monotonic() + START_TIMEOUT
-        while True:
-            if process.poll() is not None:
-                raise RuntimeError(f"{what} ended at start ({process.returncode})")
-            try:
-                result = call()
-                if result:
-                    return result
-            except GLib.Error:
-                pass
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"{what} did not come up")
-            time.sleep(0.05)
+        return wait_for(what, call, START_TIMEOUT, alive=lambda: process.poll() is None,
+                        retry_on=(GLib.Error,))
 
     def _shutdown(self):
         if self._always is not None:
@@ -279,20 +185,7 @@ class AccessibilityBus:
             else:
                 os.environ[name] = value
         self._saved_environ = {}
-        _stop(self._registry)
-        self._registry = None
-        _stop(self._launcher)
-        # The launcher ends the accessibility bus it started, but need not wait for it: make
-        # sure, by that pid, and wait until it is gone.
-        for pid in self._launcher_children:
-            _end_foreign(pid)
-        self._launcher = None
-        self._launcher_children = []
-        _stop(self._session)
-        self._session = None
-        if self._tmp is not None:
-            self._tmp.cleanup()
-            self._tmp = None
+        super()._shutdown()
 
     # --- programs on this session ---
 
@@ -323,7 +216,7 @@ class AccessibilityBus:
         return EventLog(event_types)
 
 
-class ScreenReader:
+class ScreenReader(Harness):
     """Orca on an AccessibilityBus, as a person who cannot see the screen runs it, with what it
     says read back from its own debug log (every utterance is logged there as it is spoken, as
     "SPEECH OUTPUT: '...'").
@@ -336,14 +229,13 @@ class ScreenReader:
 
     def __init__(self, bus):
         self.bus = bus
-        self._tmp = None
         self._app = None
         self._log = None
         self._heard = 0
 
-    def __enter__(self):
-        self._tmp = tempfile.TemporaryDirectory(prefix="orca-")
-        home = Path(self._tmp.name)
+    def _launch(self):
+        self.life = Lifetime("orca-")
+        home = self.life.dir
         self._log = home / "orca.log"
         for folder in ("prefs", "config", "data", "cache"):
             (home / folder).mkdir()
@@ -356,33 +248,17 @@ class ScreenReader:
         env.update(HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
                    XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"),
                    SPEECHD_CMD=str(home / "no-speech-server"), LC_ALL="C.UTF-8", LANGUAGE="")
+        self._app = self.life.start([self.ORCA, "--debug-file", self._log, "-u", home / "prefs"],
+                                    home, env)
         try:
-            self._app = App([self.ORCA, "--debug-file", self._log, "-u", home / "prefs"], home, env)
-            try:
-                wait_until(self._started, START_TIMEOUT, what="Orca to start")
-            except AssertionError as error:
-                raise AssertionError(f"{error}: {self._app.stderr[-2000:]}") from None
-        except BaseException:
-            self._shutdown()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self._shutdown()
-        return False
+            wait_until(self._started, START_TIMEOUT, what="Orca to start")
+        except AssertionError as error:
+            raise AssertionError(f"{error}: {self._app.stderr[-2000:]}") from None
 
     def _started(self):
         if self._app.returncode is not None:
             raise AssertionError(f"Orca ended at start ({self._app.returncode}): {self._app.stderr}")
         return "Startup complete" in self._log_text()
-
-    def _shutdown(self):
-        if self._app is not None:
-            self._app.close()
-            self._app = None
-        if self._tmp is not None:
-            self._tmp.cleanup()
-            self._tmp = None
 
     def _log_text(self):
         try:

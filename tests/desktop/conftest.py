@@ -13,6 +13,24 @@ def xserver():
         yield server
 
 
+@pytest.fixture(scope="module")
+def desktop(request):
+    """One X desktop with a window manager for all the tests of a module: 24 bits deep, of the
+    module's SCREEN (width, height) or 1920x1080."""
+    width, height = getattr(request.module, "SCREEN", (1920, 1080))
+    with XServer(width, height, 24, wm=True) as server:
+        yield server
+
+
+@pytest.fixture(scope="module")
+def session(desktop):
+    """The module's desktop with a private accessibility bus, read through by this process
+    (which libatspi allows for one bus in a process's life: the module's tests share it)."""
+    from atspi_harness import AccessibilityBus
+    with AccessibilityBus(desktop) as bus:
+        yield bus
+
+
 def _path_from_env(name, what):
     value = os.environ.get(name)
     if not value:

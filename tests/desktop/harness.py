@@ -5,69 +5,15 @@ belong to other people.
 """
 import io
 import os
-import select
 import subprocess
-import tempfile
 import time
-from pathlib import Path
 
 from PIL import Image, ImageChops
 
+from lifetime import Announcement, App, Harness, Lifetime, wait_for
+
 START_TIMEOUT = 15
 COMMAND_TIMEOUT = 30
-
-
-def _stop(process, timeout=5):
-    """Terminates one process we started, then kills it if it lingers."""
-    if process is None or process.poll() is not None:
-        return
-    process.terminate()
-    try:
-        process.wait(timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait(timeout)
-
-
-class App:
-    """A program started on the test's display; its output goes to files so it never blocks.
-    popen_extra goes to Popen (another user's uid and gid, say)."""
-
-    def __init__(self, argv, cwd, env, stdin=subprocess.DEVNULL, **popen_extra):
-        self._dir = tempfile.TemporaryDirectory(prefix="app-")
-        self.stdout_path = Path(self._dir.name) / "stdout"
-        self.stderr_path = Path(self._dir.name) / "stderr"
-        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen(list(map(str, argv)), cwd=cwd, env=env,
-                                            stdin=stdin, stdout=out, stderr=err, **popen_extra)
-
-    @property
-    def pid(self):
-        return self.process.pid
-
-    @property
-    def returncode(self):
-        return self.process.poll()
-
-    @property
-    def stdout(self):
-        return self.stdout_path.read_text(errors="replace")
-
-    @property
-    def stderr(self):
-        return self.stderr_path.read_text(errors="replace")
-
-    def wait(self, timeout=10):
-        return self.process.wait(timeout)
-
-    def terminate(self):
-        _stop(self.process)
-
-    def close(self):
-        if self.process.stdin:
-            self.process.stdin.close()
-        self.terminate()
-        self._dir.cleanup()
 
 
 # Window managers a test may ask for by name; each keeps its settings in the server's own
@@ -81,88 +27,53 @@ WINDOW_MANAGERS = {
 I3_CONFIG = "font pango:monospace 8\n"
 
 
-class XServer:
+class XServer(Harness):
     """Xvfb on a free display (chosen by Xvfb itself through -displayfd), optionally with a
     window manager: wm=True is openbox, or a name from WINDOW_MANAGERS.
-    extra_args go to Xvfb, e.g. ("-extension", "MIT-SHM") for a server without shared memory."""
+    extra_args go to Xvfb, e.g. ("-extension", "MIT-SHM") for a server without shared memory.
+    Its private folder is dir; what Xvfb and the window manager print is in dir/logs."""
 
     def __init__(self, width=1920, height=1080, depth=24, wm=False, extra_args=()):
         self.width, self.height, self.depth, self.wm = width, height, depth, wm
         self.extra_args = list(extra_args)
         self.display = None
         self.env = None
+        self.dir = None
         self._xvfb = None
         self._wm = None
-        self._apps = []
         self._monitors = []
-        self._tmp = None
 
     # --- lifetime ---
 
-    def __enter__(self):
-        try:
-            self._start_xvfb()
-            self._tmp = tempfile.TemporaryDirectory(prefix="xserver-")
-            if self.wm:
-                self._start_wm()
-        except BaseException:
-            self._shutdown()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self._shutdown()
-        return False
+    def _launch(self):
+        self.life = Lifetime("xserver-")
+        self.dir = self.life.dir
+        self._start_xvfb()
+        if self.wm:
+            self._start_wm()
 
     def _start_xvfb(self):
-        read_end, write_end = os.pipe()
-        try:
-            self._xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end),
-                 "-screen", "0", f"{self.width}x{self.height}x{self.depth}",
-                 "-nolisten", "tcp", "-noreset", "+extension", "RANDR", *self.extra_args],
-                pass_fds=[write_end], stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write_end)
-            write_end = None
-            number = self._read_display_number(read_end)
-        finally:
-            if write_end is not None:
-                os.close(write_end)
-            os.close(read_end)
+        with Announcement("Xvfb", START_TIMEOUT) as pipe:
+            self._xvfb = self.life.spawn(
+                "xvfb", ["Xvfb", "-displayfd", pipe.fd,
+                         "-screen", "0", f"{self.width}x{self.height}x{self.depth}",
+                         "-nolisten", "tcp", "-noreset", "+extension", "RANDR", *self.extra_args],
+                pass_fds=[pipe.fd])
+            number = int(pipe.line(self._xvfb))
         self.display = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
 
-    def _read_display_number(self, fd):
-        deadline = time.monotonic() + START_TIMEOUT
-        text = b""
-        while not text.endswith(b"\n"):
-            left = deadline - time.monotonic()
-            if left <= 0 or self._xvfb.poll() is not None:
-                raise RuntimeError("Xvfb did not start")
-            ready, _, _ = select.select([fd], [], [], left)
-            if ready:
-                chunk = os.read(fd, 64)
-                if not chunk:
-                    raise RuntimeError("Xvfb closed -displayfd without a display number")
-                text += chunk
-        return int(text.strip())
-
     def _start_wm(self):
         name = "openbox" if self.wm is True else self.wm
-        home = Path(self._tmp.name)
-        (home / "i3.conf").write_text(I3_CONFIG)
-        argv = [word.format(home=home) for word in WINDOW_MANAGERS[name]]
-        self._wm = subprocess.Popen(argv, env=dict(self.env, HOME=str(home)),
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + START_TIMEOUT
-        while not (self._wm_claimed_screen() and self._wm_frames_a_probe()):
-            if time.monotonic() > deadline or self._wm.poll() is not None:
-                raise RuntimeError(f"{name} did not come up")
-            time.sleep(0.05)
+        (self.dir / "i3.conf").write_text(I3_CONFIG)
+        argv = [word.format(home=self.dir) for word in WINDOW_MANAGERS[name]]
+        self._wm = self.life.spawn(name, argv, env=dict(self.env, HOME=str(self.dir)))
+        self._wait_for_wm(name, lambda: self._wm_claimed_screen() and self._wm_frames_a_probe())
+
+    def _wait_for_wm(self, name, ready):
+        wait_for(name, ready, START_TIMEOUT, alive=lambda: self._wm.poll() is None)
 
     def _wm_claimed_screen(self):
         result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
@@ -175,10 +86,9 @@ class XServer:
         openbox claims the screen before it handles map requests, and a window mapped in
         between stays unmapped for good; so a probe window must be seen managed first.
         """
-        path = Path(self._tmp.name) / "wm-probe.png"
+        path = self.dir / "wm-probe.png"
         Image.new("RGB", (8, 8)).save(path)
-        probe = App(["feh", "--title", "wm-probe", "-g", "8x8+0+0", path], self._tmp.name,
-                    self.env)
+        probe = App(["feh", "--title", "wm-probe", "-g", "8x8+0+0", path], self.dir, self.env)
         try:
             self.wait_window("wm-probe", timeout)
             return True
@@ -192,18 +102,6 @@ class XServer:
         left to find out for themselves."""
         self._xvfb.kill()
         self._xvfb.wait(START_TIMEOUT)
-
-    def _shutdown(self):
-        for app in self._apps:
-            app.close()
-        self._apps = []
-        _stop(self._wm)
-        self._wm = None
-        _stop(self._xvfb)
-        self._xvfb = None
-        if self._tmp is not None:
-            self._tmp.cleanup()
-            self._tmp = None
 
     @property
     def server_pid(self):
@@ -222,10 +120,7 @@ class XServer:
         return self.run("xdotool", *args)
 
     def start(self, argv, cwd, env_extra=None):
-        env = dict(self.env, **(env_extra or {}))
-        app = App(argv, cwd, env)
-        self._apps.append(app)
-        return app
+        return self.life.start(argv, cwd, dict(self.env, **(env_extra or {})))
 
     # --- pictures ---
 
@@ -237,7 +132,7 @@ class XServer:
 
     def set_root_picture(self, picture, timeout=10):
         """Tiles picture over the root window; returns once a screenshot shows it."""
-        path = Path(self._tmp.name) / "root.png"
+        path = self.dir / "root.png"
         picture.convert("RGB").save(path)
         self.run("feh", "--no-fehbg", "--bg-tile", path)
         expected = self._tiled(picture.convert("RGB"))

@@ -8,6 +8,8 @@ from pathlib import Path
 
 from PIL import Image, ImageChops
 
+from lifetime import wait_for
+
 TITLE = "Скриншот"
 CLIENT_SIZE = (170, 230)
 NAME_FIELD = (11, 32, 145, 21)      # left, top, width, height in the client area
@@ -19,15 +21,9 @@ PERIOD = 2.0                        # seconds between the ticks of a series
 DOUBLE_CLICK_GAP = 0.8              # seconds; the toolkit's double-click time is 0.4
 
 
-def wait_until(condition, timeout, step=0.05, what="condition"):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(step)
+def wait_until(condition, timeout=10, step=0.05, what="condition"):
+    """condition()'s first true value; fails the test if none comes within timeout."""
+    return wait_for(what, condition, timeout, step, error=AssertionError)
 
 
 def files_in(folder):

@@ -6,8 +6,7 @@ import pytest
 from PIL import Image, ImageChops
 
 import atspi_harness as at
-from atspi_harness import AccessibilityBus, ScreenReader, wait_until
-from harness import XServer
+from atspi_harness import ScreenReader, wait_until
 from mainwindow import MainWindow, files_in, shots_in
 
 MAIN_TITLE = "Скриншот"
@@ -15,6 +14,8 @@ SETTINGS_TITLE = "Настройка"
 CAPTURE_CAPTION = "Снять экран"
 HIDDEN_CAPTION = "Снять"
 SETTLE = 1.5     # seconds in which a second, unwanted file would have shown up
+# The tests of this file share one desktop and accessibility bus; each starts its own program.
+SCREEN = (1024, 768)
 
 # What a reader finds showing in each window's client area, in creation order: role, name,
 # and the place (left, top, width, height in the client area; None where the text sets it).
@@ -32,14 +33,6 @@ SETTINGS_CONTENTS = [
     # The field and its spinner as one: the field's left edge to the spinner's right one.
     ("spin button", "Интервал:", (16, 48, None, 21)),
 ]
-
-@pytest.fixture(scope="module")
-def session():
-    # libatspi reads through one bus per process, so the tests of this file share one desktop;
-    # each starts its own program.
-    with XServer(1024, 768, wm=True) as server, AccessibilityBus(server) as bus:
-        yield bus
-
 
 class Program:
     """The running program: its main window on screen and its objects on the bus."""

@@ -1,8 +1,9 @@
 """The accessibility harness itself: the session it builds and what it leaves behind. (Reading
 through it is what test_accessibility does.)"""
-from atspi_harness import AccessibilityBus, bus_call, bus_connection, wait_until, process_alive
+from atspi_harness import AccessibilityBus, bus_call, bus_connection, wait_until
 from gi.repository import GLib
 from harness import XServer
+from lifetime import running
 from mainwindow import MainWindow
 
 DBUS = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
@@ -46,4 +47,4 @@ def test_session_turns_accessibility_on_carries_the_program_and_stops_all_it_sta
             assert bus._registry.pid in pids_on(bus.a11y_address)
             app.terminate()
         assert all(p.poll() is not None for p in daemons)
-        assert not any(process_alive(pid) for pid in launched)
+        assert not any(running(pid) for pid in launched)

@@ -9,8 +9,7 @@ import time
 import pytest
 
 import atspi_harness as at
-from atspi_harness import AccessibilityBus, wait_until
-from harness import XServer
+from atspi_harness import wait_until
 from mainwindow import PERIOD, START, TITLE, MainWindow, files_in
 
 PAUSE = 5.0              # seconds a box waits after the one before it was dismissed
@@ -23,12 +22,6 @@ COUNTED = re.compile(r"Cannot create file 1/nofolder/x\.bmp\.\n\n(\d+) more shot
 
 WAITED = re.compile(r"Cannot create file (\d+)/nofolder/x\.bmp\."
                     r"(\n\n1 more shot has failed since\. The last file:\n\d+/nofolder/x\.bmp)?")
-
-
-@pytest.fixture(scope="module")
-def session():
-    with XServer(1920, 1080, 24, wm=True) as server, AccessibilityBus(server) as bus:
-        yield bus
 
 
 @pytest.fixture

@@ -2,14 +2,7 @@
 Shots are taken one by one with the capture button."""
 import pytest
 
-from harness import XServer
 from mainwindow import MainWindow, bmp_bit_count, files_in, shots_in, wait_until
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with XServer(1920, 1080, 24, wm=True) as server:
-        yield server
 
 
 # name field, format field, folders made beforehand, the files of the first shots in order

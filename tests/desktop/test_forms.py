@@ -7,6 +7,7 @@ import time
 import pytest
 
 from harness import XServer
+from mainwindow import wait_until
 
 TITLE = "Демо"           # the form's caption; the application title is "Формы"
 APP_TITLE = "Формы"
@@ -14,15 +15,6 @@ CLIENT = (160, 115)      # bounding box of the visible controls (a hidden 600x40
 TILE = (10, 10, 100, 40)
 EDIT = (10, 60, 150, 21)
 BUTTON = (10, 90, 150, 25)
-
-
-def wait_until(condition, timeout=10, what="condition"):
-    deadline = time.monotonic() + timeout
-    while not (value := condition()):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.05)
-    return value
 
 
 class DemoWindow:

@@ -7,16 +7,12 @@ import time
 import pytest
 from PIL import ImageChops
 
-from harness import XServer
 from mainwindow import FORMAT_FIELD, PERIOD, MainWindow, files_in, shots_in, wait_until
 
 SETTINGS_TITLE = "Настройка"
 
 
-@pytest.fixture(scope="module")
-def desktop():
-    with XServer(1024, 768, wm=True) as server:
-        yield server
+SCREEN = (1024, 768)
 
 
 def settings_shown(desktop):

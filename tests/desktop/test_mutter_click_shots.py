@@ -1,7 +1,6 @@
 """A click's shot under a compositing window manager (mutter on Xvfb): the compositor shows the
 button's raised look only at its next frame, and the shot waits for it; a stalled compositor
 still gets its shot, after a short bound."""
-import os
 import signal
 import subprocess
 import time
@@ -9,7 +8,8 @@ import time
 import pytest
 from PIL import Image, ImageChops
 
-from harness import START_TIMEOUT, XServer, _stop
+from harness import START_TIMEOUT, XServer
+from lifetime import start_session_bus
 from mainwindow import DOUBLE_CLICK_GAP, MainWindow, shots_in, wait_until
 from test_button import button_centre, button_on_screen, crop_button, look
 
@@ -22,21 +22,15 @@ class MutterServer(XServer):
 
     def __init__(self):
         super().__init__(width=1200, height=900, wm=True)
-        self._bus = None
 
     def _start_wm(self):
-        socket = os.path.join(self._tmp.name, "bus")
-        self._bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={socket}"],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = self.dir / "bus"
+        start_session_bus(self.life.spawn, self.dir / "session-bus.conf", socket, activation=True,
+                          timeout=START_TIMEOUT)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={socket}"
-        wait_until(lambda: os.path.exists(socket), START_TIMEOUT, what="the session bus")
-        self._wm = subprocess.Popen(["mutter", "--x11", "--replace", "--sm-disable"], env=self.env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + START_TIMEOUT
-        while not (self._wm_claimed_screen() and self._compositing() and self._wm_frames_a_probe()):
-            if time.monotonic() > deadline or self._wm.poll() is not None:
-                raise RuntimeError("mutter did not come up")
-            time.sleep(0.05)
+        self._wm = self.life.spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"], env=self.env)
+        self._wait_for_wm("mutter", lambda: self._wm_claimed_screen() and self._compositing()
+                          and self._wm_frames_a_probe())
 
     def _compositing(self):
         # xprop has no word for selection owners; mutter names its compositor in the root's
@@ -45,11 +39,10 @@ class MutterServer(XServer):
         return "_NET_WM_FRAME_DRAWN" in result.stdout
 
     def _shutdown(self):
+        # A stopped compositor would sit out its SIGTERM.
         if self._wm is not None:
             self._wm.send_signal(signal.SIGCONT)
         super()._shutdown()
-        _stop(self._bus)
-        self._bus = None
 
     def stop_compositor(self):
         self._wm.send_signal(signal.SIGSTOP)

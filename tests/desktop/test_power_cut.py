@@ -16,7 +16,6 @@ from pathlib import Path
 
 import pytest
 
-from harness import XServer
 from mainwindow import (TITLE, MainWindow, nearest_stretch_matches, random_blocks,
                         same_as_reference_box, wait_until)
 from saving import (OrdinaryUser, attach_slowing_syscalls, is_whole_shot, temporary_files,
@@ -93,10 +92,9 @@ def private_mounts():
 
 
 @pytest.fixture(scope="module")
-def desktop():
-    with XServer(1920, 1080, 24, wm=True) as server:
-        server.set_root_picture(random_blocks(1920, 1080, 24))
-        yield server
+def desktop(desktop):
+    desktop.set_root_picture(random_blocks(1920, 1080, 24))
+    return desktop
 
 
 @pytest.fixture(params=["ext4", "xfs"])

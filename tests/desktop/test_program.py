@@ -6,7 +6,6 @@ from pathlib import Path
 import pytest
 from PIL import Image, ImageChops
 
-from harness import XServer
 from mainwindow import (CLIENT_SIZE, EXIT, PERIOD, START, STOP, MainWindow, bmp_bit_count,
                         files_in, mismatches_beside_window, random_blocks, shots_in,
                         wait_until)
@@ -14,12 +13,6 @@ from mainwindow import (CLIENT_SIZE, EXIT, PERIOD, START, STOP, MainWindow, bmp_
 SCREEN = (1920, 1080)
 # Ticks are timed by the program; the test only sees file times and its own clock.
 SLACK = 0.5
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with XServer(*SCREEN, depth=24, wm=True) as server:
-        yield server
 
 
 BACKGROUND = Path(__file__).resolve().parents[2] / "resources" / "background.jpg"

@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from harness import COMMAND_TIMEOUT, XServer
+from harness import COMMAND_TIMEOUT
 from mainwindow import (TITLE, MainWindow, files_in, same_as_reference_box,
                         wait_until)
 from saving import (NOBODY, OrdinaryUser, attach_slowing_syscalls, is_root, is_whole_shot,
@@ -17,12 +17,6 @@ from saving import (NOBODY, OrdinaryUser, attach_slowing_syscalls, is_root, is_w
 from slowdisk import Ping
 
 EARLIER = b"the earlier picture" * 100
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with XServer(1920, 1080, 24, wm=True) as server:
-        yield server
 
 
 @pytest.fixture

@@ -6,18 +6,11 @@ from collections import Counter
 
 import pytest
 
-from harness import XServer
 from mainwindow import (PERIOD, START, STOP, TITLE, MainWindow, bmp_bit_count, files_in,
                         reference_box, same_as_reference_box, shots_in, wait_until)
 
 SLACK = 0.5
 PAUSE = 5.0     # seconds a box waits after the one before it was dismissed
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with XServer(1920, 1080, 24, wm=True) as server:
-        yield server
 
 
 @pytest.mark.parametrize("name", ["abc", "5 ", "-$10", ""])

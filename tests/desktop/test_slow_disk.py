@@ -9,19 +9,12 @@ import time
 
 import pytest
 
-from harness import XServer
 from mainwindow import EXIT, PERIOD, START, STOP, MainWindow, wait_until
 from saving import is_whole_shot, temporary_files, wait_saved
 from slowdisk import Ping, SlowDisk, SlowDiskUnavailable
 
 SAVE_TIME = 8      # seconds that are surely enough for one save on the slow disk
 ANSWER_MS = 50     # the longest the window may take to answer
-
-
-@pytest.fixture(scope="module")
-def desktop():
-    with XServer(1920, 1080, 24, wm=True) as server:
-        yield server
 
 
 @pytest.fixture

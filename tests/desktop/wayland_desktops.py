@@ -8,8 +8,8 @@ import shutil
 import time
 from pathlib import Path
 
-from wayland_harness import (BUTTON_LEFT, Session, XwaylandView, command_line, descendants,
-                             stop_pid, wait_for)
+from lifetime import command_line, descendants, stop_pid
+from wayland_harness import BUTTON_LEFT, Session, XwaylandView, wait_for
 
 INSTALLED_PORTALS = Path("/usr/share/xdg-desktop-portal/portals")
 

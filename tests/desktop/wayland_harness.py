@@ -23,13 +23,12 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 from pathlib import Path
 
 from PIL import Image, ImageChops
 
-from harness import App, _stop
+from lifetime import Harness, Lifetime, start_session_bus, stop
+from lifetime import wait_for as _wait_for
 
 START_TIMEOUT = 60
 COMMAND_TIMEOUT = 30
@@ -40,22 +39,9 @@ PORTAL = "/usr/libexec/xdg-desktop-portal"
 BUTTON_LEFT = 272  # BTN_LEFT of linux/input-event-codes.h
 
 
-class SessionError(RuntimeError):
-    pass
-
-
 def wait_for(what, check, timeout=START_TIMEOUT, interval=0.05, alive=None):
     """Polls check() until it gives something true, which is returned."""
-    deadline = time.monotonic() + timeout
-    while True:
-        result = check()
-        if result:
-            return result
-        if alive is not None and not alive():
-            raise SessionError(f"{what}: a process it needs has died")
-        if time.monotonic() > deadline:
-            raise SessionError(f"{what}: not within {timeout} s")
-        time.sleep(interval)
+    return _wait_for(what, check, timeout, interval, alive)
 
 
 def session_user():
@@ -75,82 +61,7 @@ def session_user():
     return entry.pw_uid, entry.pw_gid
 
 
-# --- processes of ours and what they started ---
-
-def descendants(pid):
-    """Every process below one of ours, by pid (read from /proc, children before grandchildren)."""
-    found = []
-    for task in Path(f"/proc/{pid}/task").glob("*"):
-        try:
-            children = [int(p) for p in (task / "children").read_text().split()]
-        except OSError:
-            continue
-        for child in children:
-            found.append(child)
-            found += descendants(child)
-    return found
-
-
-def _gone(pid):
-    try:
-        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0] == "Z"
-    except (OSError, IndexError):
-        return True
-
-
-def stop_pid(pid, timeout=5):
-    """Terminates a process of ours that is not our direct child; kills it if it lingers."""
-    try:
-        os.kill(pid, signal.SIGTERM)
-    except ProcessLookupError:
-        return
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if _gone(pid):
-            return
-        time.sleep(0.05)
-    try:
-        os.kill(pid, signal.SIGKILL)
-    except ProcessLookupError:
-        pass
-
-
-def stop_with_descendants(process, timeout=5):
-    """Stops one direct child of ours, then whatever it had started itself."""
-    if process is None:
-        return
-    below = descendants(process.pid) if process.poll() is None else []
-    _stop(process, timeout)
-    for pid in below:
-        stop_pid(pid, 2)
-
-
-def command_line(pid):
-    try:
-        return Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace").split("\0")[:-1]
-    except OSError:
-        return []
-
-
-# A session bus the test itself may use too when it runs as root.
-SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={socket}</listen>
-  <auth>EXTERNAL</auth>
-  <standard_session_servicedirs/>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
-
-
-class Session:
+class Session(Harness):
     """What every session shares: the user, its folders and environment, the session bus,
     PipeWire and the desktop portal, the programs run in it. Subclasses start the compositor
     in _start_compositor and set WAYLAND_DISPLAY."""
@@ -162,40 +73,26 @@ class Session:
     def __init__(self):
         self.env = None
         self.dir = None
-        self._daemons = []
-        self._apps = []
         self._bus = None
 
     # --- lifetime ---
 
-    def __enter__(self):
-        try:
-            self._prepare()
-            self._start()
-        except SessionError as error:
-            logs = self.all_logs()
-            self._shutdown()
-            raise SessionError(f"{error}\n{logs}") from None
-        except BaseException:
-            self._shutdown()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self._shutdown()
-        return False
+    def _launch(self):
+        self._prepare()
+        self._start()
 
     def _prepare(self):
         self.uid, self.gid = session_user()
         self._user = {} if self.uid == os.getuid() else {
             "user": self.uid, "group": self.gid, "extra_groups": []}
         # /tmp, whatever TMPDIR says: the user must reach it, and socket paths stay short.
-        self.dir = Path(tempfile.mkdtemp(prefix=f"{self.name}-", dir="/tmp"))
-        os.chmod(self.dir, 0o755)
+        self.life = Lifetime(f"{self.name}-", parent="/tmp", mode=0o755)
+        self.dir = self.life.dir
+        self.logs = self.life.logs
+        os.chown(self.logs, self.uid, self.gid)
         self.runtime = self._own_dir("runtime", 0o700)
         self.home = self._own_dir("home", 0o700)
         self.work = self._own_dir("work", 0o755)
-        self.logs = self._own_dir("logs", 0o755)
         self.bin = self._own_dir("bin", 0o755)
         # Files the session's own programs write for the test (the desktop's screenshots).
         self.scratch = self._own_dir("scratch", 0o755)
@@ -228,21 +125,11 @@ class Session:
             self.start_portal()
 
     def _shutdown(self):
-        for app in self._apps:
-            app.close()
-        self._apps = []
         self._bus = None
-        for process in reversed(self._daemons):
-            stop_with_descendants(process)
-        self._daemons = []
-        if self.dir is not None:
-            shutil.rmtree(self.dir, ignore_errors=True)
-            self.dir = None
+        super()._shutdown()
 
     def _own_dir(self, name, mode):
-        path = self.dir / name
-        path.mkdir(mode=mode)
-        os.chmod(path, mode)
+        path = self.life.folder(name, mode)
         os.chown(path, self.uid, self.gid)
         return path
 
@@ -282,24 +169,18 @@ class Session:
             return argv
         return ["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--init-groups", *argv]
 
-    def spawn(self, name, argv, env=None, user=True):
+    def spawn(self, name, argv, env=None, user=True, **popen):
         """Starts one of the session's own processes (a compositor, a bus, a portal), its
         output in logs/NAME.log; stopped with what it started when the session ends."""
         full_env = {k: v for k, v in dict(self.env, **(env or {})).items() if v is not None}
-        with open(self.logs / f"{name}.log", "ab") as log:
-            process = subprocess.Popen(self.as_user(argv) if user else [str(a) for a in argv],
-                                       env=full_env, cwd=self.work, stdin=subprocess.DEVNULL,
-                                       stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
-        self._daemons.append(process)
-        return process
+        return self.life.spawn(name, self.as_user(argv) if user else argv, env=full_env,
+                               cwd=self.work, whole_tree=True, start_new_session=True, **popen)
 
     def log(self, name):
-        path = self.logs / f"{name}.log"
-        return path.read_text(errors="replace") if path.exists() else ""
+        return self.life.log(name)
 
     def all_logs(self):
-        return "\n".join(f"--- {p.name}\n{p.read_text(errors='replace')[-4000:]}"
-                         for p in sorted(self.logs.glob("*.log")))
+        return self.life.all_logs()
 
     def program(self, path):
         """A copy of the program at path that the session's user can run."""
@@ -323,9 +204,7 @@ class Session:
     def start(self, argv, stdin=subprocess.DEVNULL, env_extra=None, cwd=None):
         """A program started in the session as a user would; closed when the session ends."""
         env = {k: v for k, v in dict(self.env, **(env_extra or {})).items() if v is not None}
-        app = App(argv, cwd or self.work, env, stdin, **self._user)
-        self._apps.append(app)
-        return app
+        return self.life.start(argv, cwd or self.work, env, stdin, **self._user)
 
     def save_picture(self, picture, name="picture.png"):
         """picture as a file of the session's user; its path."""
@@ -337,11 +216,9 @@ class Session:
     # --- the session bus, from the test ---
 
     def _start_bus(self):
-        config = self.dir / "session-bus.conf"
-        config.write_text(SESSION_BUS_CONFIG.format(socket=self.runtime / "bus"))
-        os.chmod(config, 0o644)
-        bus = self.spawn("dbus", ["dbus-daemon", "--nofork", "--nopidfile", f"--config-file={config}"])
-        wait_for("the session bus", lambda: (self.runtime / "bus").exists(), alive=lambda: bus.poll() is None)
+        # The portal's back ends are started by the bus, on demand.
+        start_session_bus(self.spawn, self.dir / "session-bus.conf", self.runtime / "bus",
+                          activation=True, timeout=START_TIMEOUT)
 
     @property
     def bus(self):
@@ -423,12 +300,6 @@ class Sway(Session):
             config.mkdir(parents=True)
             (config / "config").write_text("[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n")
             self.own(config)
-
-    def _shutdown(self):
-        for background in self._backgrounds.values():
-            _stop(background)
-        self._backgrounds = {}
-        super()._shutdown()
 
     def _start_compositor(self):
         config = self.dir / "sway.conf"
@@ -525,11 +396,9 @@ class Sway(Session):
         The picture should have the output's size in buffer pixels, turned as the desktop
         shows it, so that it covers the output."""
         path = self.save_picture(picture, f"background-{output}.png")
-        _stop(self._backgrounds.pop(output, None))
-        self._backgrounds[output] = subprocess.Popen(
-            self.as_user(["swaybg", "-o", output, "-i", str(path), "-m", "center", "-c", "#000000"]),
-            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        stop(self._backgrounds.pop(output, None))
+        self._backgrounds[output] = self.spawn(
+            f"swaybg-{output}", ["swaybg", "-o", output, "-i", path, "-m", "center", "-c", "#000000"])
         expected = picture.convert("RGB")
 
         def shown():
