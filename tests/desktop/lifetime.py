@@ -285,7 +285,7 @@ class Lifetime:
         while self._ends:
             try:
                 self._ends.pop()()
-            except BaseException as error:  # noqa: B902 (the others must still run)
+            except BaseException as error:  # the other ends must still run
                 failure = failure or error
         shutil.rmtree(self.dir, ignore_errors=True)
         if failure is not None:
