@@ -232,7 +232,8 @@ class Lifetime:
         self.dir = Path(tempfile.mkdtemp(prefix=prefix, dir=parent))
         os.chmod(self.dir, mode)
         self.logs = self.dir / "logs"
-        self.logs.mkdir()
+        self.logs.mkdir(mode=0o755)
+        os.chmod(self.logs, 0o755)
         self._ends = []
 
     def __enter__(self):

@@ -177,7 +177,7 @@ def test_a_signal_during_a_save_ends_the_program_once_the_save_is_done(desktop, 
 
 def paste_into_format(desktop, window, text):
     """Puts text on the clipboard (served by xclip) and pastes it over the format field."""
-    source = desktop._tmp.name + "/clipboard"
+    source = desktop.dir / "clipboard"
     with open(source, "wb") as out:
         out.write(text)
     clip = desktop.start(["xclip", "-quiet", "-selection", "clipboard", "-t", "UTF8_STRING",
