@@ -1,0 +1,50 @@
+"""The Wine harness itself, with a window program of its own: the window is found by its
+Cyrillic title, shows its pixels on the X server, takes clicks and keys, and its exit status
+comes back whole."""
+import time
+
+import pytest
+
+from wine_harness import WinePrefix, XServer, windows_program
+
+BLUE, RED = (0, 0, 200), (200, 0, 0)
+
+
+def client_colour(xserver, wid):
+    x, y, width, height = xserver.window_geometry(wid)
+    return xserver.screenshot().getpixel((x + width // 2, y + height // 2))
+
+
+def wait_colour(xserver, wid, colour, timeout=10):
+    deadline = time.monotonic() + timeout
+    while client_colour(xserver, wid) != colour:
+        assert time.monotonic() < deadline, f"the window never showed {colour}"
+        time.sleep(0.05)
+
+
+@pytest.mark.parametrize("key, status", [("Escape", 0), ("Return", 7)])
+def test_window_found_drawn_clicked_and_ended(tmp_path, key, status):
+    with XServer(wm=True) as xserver, WinePrefix(xserver) as wine:
+        app = wine.start(windows_program("probe_window"), cwd=tmp_path)
+        wid = wine.wait_window("Проба")
+        x, y, width, height = xserver.window_geometry(wid)
+        assert (width, height) == (200, 150)
+        wait_colour(xserver, wid, BLUE)
+        xserver.click(x + 30, y + 40)
+        wait_colour(xserver, wid, RED)
+        xserver.activate(wid)
+        xserver.key(key)
+        assert wine.wait_exit(app) == status
+        assert "clicked 30 40" in app.stdout
+
+
+def test_prefix_is_a_copy_and_goes_away(xserver, tmp_path):
+    with WinePrefix(xserver) as wine:
+        marker = wine.path / "drive_c" / "marker.txt"
+        result = wine.run("cmd", "/c", "echo", "x", ">", "C:\\marker.txt")
+        assert result.returncode == 0, result.stderr
+        assert marker.is_file()
+        path = wine.path
+    assert not path.exists()
+    with WinePrefix(xserver) as wine:
+        assert not (wine.path / "drive_c" / "marker.txt").exists()
