@@ -38,8 +38,9 @@ def windows_program(name):
 
 
 class WinePrefix:
-    """A fresh prefix for one test, on xserver's display. lang sets Wine's language
-    (ru_RU.UTF-8 gives Russian system messages)."""
+    """A fresh prefix for one test, on xserver's display (None: no display, for programs
+    that show no window). lang sets Wine's language (ru_RU.UTF-8 gives Russian system
+    messages)."""
 
     def __init__(self, xserver, lang=None):
         self.xserver = xserver
@@ -57,7 +58,9 @@ class WinePrefix:
         self.path = Path(self._tmp.name) / "prefix"
         try:
             subprocess.run(["cp", "-a", str(base), str(self.path)], check=True, timeout=START_TIMEOUT)
-            self.env = dict(self.xserver.env, WINEPREFIX=str(self.path), WINEDEBUG="-all",
+            display = self.xserver.env if self.xserver else {
+                k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            self.env = dict(display, WINEPREFIX=str(self.path), WINEDEBUG="-all",
                             WINEDLLOVERRIDES="mscoree,mshtml=")
             if self.lang:
                 self.env.update(LANG=self.lang, LC_ALL=self.lang)
