@@ -24,7 +24,8 @@ case "$action" in
       cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX.new/drive_c/windows/Fonts/" 2>/dev/null || true
       mv "$WINEPREFIX.new" "$WINEPREFIX"
     fi
-    "$wineserver" -p </dev/null >/dev/null 2>&1
+    # One left running by an earlier start serves as well.
+    "$wineserver" -p </dev/null >/dev/null 2>&1 || true
     "$wine" cmd /c exit </dev/null >/dev/null 2>&1
     ;;
   stop)
