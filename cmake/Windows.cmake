@@ -38,9 +38,15 @@ endforeach()
 if(NOT IS_DIRECTORY ${WIN_PLATFORM_DIR}/core)
   list(APPEND WIN_PLATFORM_SOURCES ${WIN_PLATFORM_DIR}/SysUtils.cpp)
 endif()
-# Until the pixel rows have a toolkit-free header of their own, a stand-in of the same shape.
-file(STRINGS ${WIN_PLATFORM_DIR}/internal/PixelBuffer.h pixel_rows_need_qt REGEX "#include <QImage>")
-if(NOT EXISTS ${WIN_PLATFORM_DIR}/image/PixelBuffer.h AND pixel_rows_need_qt)
+# Until the pixel rows have a toolkit-free header in one of these rooms, a stand-in of the
+# same shape.
+set(pixel_rows_found OFF)
+foreach(room IN LISTS WIN_PLATFORM_ROOMS)
+  if(EXISTS ${WIN_PLATFORM_DIR}/${room}/PixelBuffer.h)
+    set(pixel_rows_found ON)
+  endif()
+endforeach()
+if(NOT pixel_rows_found)
   list(APPEND WIN_PLATFORM_INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/standin)
 endif()
 list(APPEND WIN_PLATFORM_INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/third_party/stb)
