@@ -48,3 +48,11 @@ def test_prefix_is_a_copy_and_goes_away(xserver, tmp_path):
     assert not path.exists()
     with WinePrefix(xserver) as wine:
         assert not (wine.path / "drive_c" / "marker.txt").exists()
+
+
+@pytest.mark.parametrize("lang, message, code_page", [("C.UTF-8", "File not found.", "ascii"),
+                                                     ("ru_RU.UTF-8", "Файл не найден.", "cp1251")])
+def test_system_messages_follow_the_language(lang, message, code_page):
+    with WinePrefix(None, lang=lang) as wine:
+        result = wine.run("cmd", "/c", "dir", "Z:\\nonexistent", encoding=code_page)
+    assert message in result.stdout + result.stderr

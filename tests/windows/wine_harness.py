@@ -96,11 +96,12 @@ class WinePrefix:
         """A Linux path as the program sees it (Wine maps / to drive Z:)."""
         return "Z:" + str(Path(path).resolve()).replace("/", "\\")
 
-    def run(self, exe, *args, cwd=None, timeout=60):
-        """Runs a program to its end; returns the finished process (text output)."""
+    def run(self, exe, *args, cwd=None, timeout=60, encoding="utf-8"):
+        """Runs a program to its end; returns the finished process, its output as text in
+        encoding (a Windows program writing to a pipe uses the language's ANSI code page)."""
         return subprocess.run([WINE, str(exe), *map(str, args)], cwd=cwd, env=self.env,
-                              stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=timeout)
+                              stdin=subprocess.DEVNULL, capture_output=True,
+                              encoding=encoding, errors="replace", timeout=timeout)
 
     def start(self, exe, *args, cwd):
         """Starts a program and returns at once; its output goes to files."""
