@@ -8,8 +8,10 @@ set -euo pipefail
 action=$1
 export WINEPREFIX=$2
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
-wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# Debian's own paths first: /usr/bin/wine* are alternatives that need not be there.
+first_of() { for p in "$@"; do [ -x "$p" ] && { echo "$p"; return; }; done; command -v "$(basename "$1")"; }
+wine=$(first_of /usr/lib/wine/wine64 /usr/bin/wine64)
+wineserver=$(first_of /usr/lib/wine/wineserver64 /usr/lib/wine/wineserver /usr/bin/wineserver)
 
 case "$action" in
   start)

@@ -16,8 +16,17 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "desktop"))
 from harness import App, XServer  # noqa: E402  (the Linux desktop tests' X server)
 
-WINE = shutil.which("wine64") or "/usr/lib/wine/wine64"
-WINESERVER = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+
+def _first_of(*paths):
+    """Debian's own paths first: /usr/bin/wine* are alternatives that need not be there."""
+    for path in paths:
+        if os.access(path, os.X_OK):
+            return path
+    return shutil.which(os.path.basename(paths[0])) or paths[0]
+
+
+WINE = _first_of("/usr/lib/wine/wine64", "/usr/bin/wine64")
+WINESERVER = _first_of("/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver", "/usr/bin/wineserver")
 START_TIMEOUT = 60
 
 
