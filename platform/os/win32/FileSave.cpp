@@ -122,12 +122,22 @@ std::optional<TTarget> ResolveTarget(const String& FileName) {
     return Target;
 }
 
+constexpr size_t TemporaryDigits = 16;
+
+bool IsTemporaryName(std::wstring_view Name) {
+    if (Name.size() != TemporaryPrefix.size() + TemporaryDigits + TemporarySuffix.size() ||
+        Name.substr(0, TemporaryPrefix.size()) != TemporaryPrefix || Name.substr(Name.size() - TemporarySuffix.size()) != TemporarySuffix)
+        return false;
+    const std::wstring_view Digits = Name.substr(TemporaryPrefix.size(), TemporaryDigits);
+    return std::all_of(Digits.begin(), Digits.end(), [](wchar_t C) { return (C >= L'0' && C <= L'9') || (C >= L'a' && C <= L'f'); });
+}
+
 std::wstring TemporaryName() {
     static std::atomic<unsigned> Counter{0};
     const unsigned long long Stamp =
         (unsigned long long)::GetCurrentProcessId() << 32 ^ ::GetTickCount64() << 8 ^ Counter.fetch_add(1);
     std::wstring Name(TemporaryPrefix);
-    for (int Shift = 60; Shift >= 0; Shift -= 4) Name += L"0123456789abcdef"[(Stamp >> Shift) & 0xF];
+    for (int Shift = int(TemporaryDigits) * 4 - 4; Shift >= 0; Shift -= 4) Name += L"0123456789abcdef"[(Stamp >> Shift) & 0xF];
     return Name += TemporarySuffix;
 }
 
@@ -140,7 +150,7 @@ void RemoveLeftTemporaries(const std::wstring& Folder) {
     const HANDLE Search = ::FindFirstFileExW(Pattern.c_str(), FindExInfoBasic, &Found, FindExSearchNameMatch, nullptr, 0);
     if (Search == INVALID_HANDLE_VALUE) return;
     do {
-        if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if (!(Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(Found.cFileName)) {
             const std::wstring Left = Folder + Found.cFileName;
             ::SetFileAttributesW(Left.c_str(), FILE_ATTRIBUTE_NORMAL);
             (void)::DeleteFileW(Left.c_str());
@@ -179,12 +189,13 @@ bool MayReplace(const std::wstring& Path, const WIN32_FILE_ATTRIBUTE_DATA& Earli
     return Probe.Valid();
 }
 
-// The attributes the new file keeps from the earlier one (hidden, system, archive, ...).
+// The attributes the new file keeps from the earlier one (hidden, system, not indexed); it is
+// marked for the next backup, as any file whose content changed.
 DWORD KeptAttributes(const WIN32_FILE_ATTRIBUTE_DATA* Earlier) {
-    if (!Earlier) return FILE_ATTRIBUTE_NORMAL;
-    const DWORD Kept = Earlier->dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    return Kept ? Kept : FILE_ATTRIBUTE_NORMAL;
+    const DWORD Kept = Earlier ? Earlier->dwFileAttributes &
+                                     (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+                               : 0;
+    return Kept | FILE_ATTRIBUTE_ARCHIVE;
 }
 
 }  // namespace

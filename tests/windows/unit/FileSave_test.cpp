@@ -63,12 +63,15 @@ TEST_F(FileSaveTest, WritesANewFileAndLeavesNothingElse) {
     WriteFileSafely(InUtf8("1.jpg"), Bytes(Picture));
     EXPECT_EQ(ReadWhole(In(L"1.jpg")), Picture);
     EXPECT_EQ(Folder.Names(), std::vector<std::wstring>{L"1.jpg"});
-    EXPECT_EQ(::GetFileAttributesW(In(L"1.jpg").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    // Not hidden as the temporary file was; marked for the next backup as a new file is.
+    EXPECT_EQ(::GetFileAttributesW(In(L"1.jpg").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              DWORD(FILE_ATTRIBUTE_ARCHIVE));
 }
 
 TEST_F(FileSaveTest, ReplacesTheEarlierFileKeepingItsAttributesAndCreationTime) {
     ASSERT_TRUE(WriteWhole(In(L"1.jpg"), EarlierPicture));
-    ASSERT_TRUE(::SetFileAttributesW(In(L"1.jpg").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    // Backed up since it was written: the new content must be marked again.
+    ASSERT_TRUE(::SetFileAttributesW(In(L"1.jpg").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     WIN32_FILE_ATTRIBUTE_DATA Before;
     ASSERT_TRUE(::GetFileAttributesExW(In(L"1.jpg").c_str(), GetFileExInfoStandard, &Before));
     ::Sleep(20);
@@ -79,8 +82,8 @@ TEST_F(FileSaveTest, ReplacesTheEarlierFileKeepingItsAttributesAndCreationTime) 
     EXPECT_EQ(Folder.Names(), std::vector<std::wstring>{L"1.jpg"});
     WIN32_FILE_ATTRIBUTE_DATA After;
     ASSERT_TRUE(::GetFileAttributesExW(In(L"1.jpg").c_str(), GetFileExInfoStandard, &After));
-    EXPECT_EQ(After.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
-              DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    const DWORD Watched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    EXPECT_EQ(After.dwFileAttributes & Watched, Watched);
     if (CreationTimesKept(In(L"probe")))
         EXPECT_EQ(::CompareFileTime(&After.ftCreationTime, &Before.ftCreationTime), 0);
     else
@@ -192,11 +195,13 @@ TEST_F(FileSaveTest, LeftTemporaryFilesAreRemovedButOneBeingWrittenStays) {
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(Writing, INVALID_HANDLE_VALUE);
     ASSERT_TRUE(WriteWhole(In(L"mine.tmp"), "not ours"));
+    ASSERT_TRUE(WriteWhole(In(L".shot-notes.tmp"), "not ours either"));
 
     WriteFileSafely(InUtf8("1.jpg"), Bytes(Picture));
     ::CloseHandle(Writing);
 
-    EXPECT_EQ(Folder.Names(), (std::vector<std::wstring>{L".shot-00000000cafef00d.tmp", L"1.jpg", L"mine.tmp"}));
+    EXPECT_EQ(Folder.Names(),
+              (std::vector<std::wstring>{L".shot-00000000cafef00d.tmp", L".shot-notes.tmp", L"1.jpg", L"mine.tmp"}));
 }
 
 }  // namespace
