@@ -52,6 +52,15 @@ bool CreationTimesKept(const std::wstring& Probe) {
     return Kept;
 }
 
+// Whether the file system can clear a file's archive mark (Wine on Linux reports every file
+// as marked: there a missing mark cannot show).
+bool ArchiveMarkClears(const std::wstring& Probe) {
+    const bool Clears = WriteWhole(Probe, "probe") && ::SetFileAttributesW(Probe.c_str(), FILE_ATTRIBUTE_NORMAL) &&
+                        !(::GetFileAttributesW(Probe.c_str()) & FILE_ATTRIBUTE_ARCHIVE);
+    ::DeleteFileW(Probe.c_str());
+    return Clears;
+}
+
 class FileSaveTest : public ::testing::Test {
 protected:
     std::wstring In(const std::wstring& Name) const { return Folder.Path() + L"\\" + Name; }
@@ -64,8 +73,13 @@ TEST_F(FileSaveTest, WritesANewFileAndLeavesNothingElse) {
     EXPECT_EQ(ReadWhole(In(L"1.jpg")), Picture);
     EXPECT_EQ(Folder.Names(), std::vector<std::wstring>{L"1.jpg"});
     // Not hidden as the temporary file was; marked for the next backup as a new file is.
-    EXPECT_EQ(::GetFileAttributesW(In(L"1.jpg").c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
-              DWORD(FILE_ATTRIBUTE_ARCHIVE));
+    const DWORD Attributes = ::GetFileAttributesW(In(L"1.jpg").c_str());
+    EXPECT_EQ(Attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    if (ArchiveMarkClears(In(L"probe"))) {
+        EXPECT_NE(Attributes & FILE_ATTRIBUTE_ARCHIVE, 0u);
+    } else {
+        std::printf("the archive mark cannot be cleared here: not checked\n");
+    }
 }
 
 TEST_F(FileSaveTest, ReplacesTheEarlierFileKeepingItsAttributesAndCreationTime) {
@@ -82,12 +96,16 @@ TEST_F(FileSaveTest, ReplacesTheEarlierFileKeepingItsAttributesAndCreationTime) 
     EXPECT_EQ(Folder.Names(), std::vector<std::wstring>{L"1.jpg"});
     WIN32_FILE_ATTRIBUTE_DATA After;
     ASSERT_TRUE(::GetFileAttributesExW(In(L"1.jpg").c_str(), GetFileExInfoStandard, &After));
-    const DWORD Watched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    const DWORD Watched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     EXPECT_EQ(After.dwFileAttributes & Watched, Watched);
-    if (CreationTimesKept(In(L"probe")))
+    if (ArchiveMarkClears(In(L"probe"))) {
+        EXPECT_NE(After.dwFileAttributes & FILE_ATTRIBUTE_ARCHIVE, 0u);
+    }
+    if (CreationTimesKept(In(L"probe"))) {
         EXPECT_EQ(::CompareFileTime(&After.ftCreationTime, &Before.ftCreationTime), 0);
-    else
+    } else {
         std::printf("creation times are not kept here: not compared\n");
+    }
 }
 
 TEST_F(FileSaveTest, CyrillicNamesAndBothSeparators) {
