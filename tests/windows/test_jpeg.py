@@ -1,8 +1,9 @@
 """The Windows build's JPEG decoder against libjpeg's pixels (Pillow decodes with the same
-system libjpeg and the same settings as the Linux build): the window backgrounds, and the
-same picture as 4:2:0 and progressive. The figures are printed; the bounds are the measured
-ones, so a swapped channel, a shifted row or another upsampling shows."""
+system libjpeg and the same settings as the Linux build): the window backgrounds, and pictures
+in the other common layouts (4:2:0, 4:2:2, progressive, sizes that end inside a block).
+The windows must look as on Linux, so every pixel must match; the figures are printed."""
 import io
+import random
 from pathlib import Path
 
 import pytest
@@ -31,22 +32,37 @@ def decode(wine, tmp_path, data):
     return 0, Image.frombytes("RGB", (width, height), rows, "raw", "BGR", stride)
 
 
-def reencoded(name, **options):
+def encoded(picture, **options):
     out = io.BytesIO()
-    Image.open(RESOURCES / name).convert("RGB").save(out, "JPEG", quality=90, **options)
+    picture.convert("RGB").save(out, "JPEG", **options)
     return out.getvalue()
 
 
+def resource(name):
+    return Image.open(RESOURCES / name)
+
+
+def noise(size, seed=7):
+    """Colours that change at every pixel: any other rounding or upsampling shows."""
+    width, height = size
+    return Image.frombytes("RGB", size, random.Random(seed).randbytes(width * height * 3))
+
+
 CASES = [
-    ("background.jpg", lambda: (RESOURCES / "background.jpg").read_bytes(), 2),
-    ("settings.jpg", lambda: (RESOURCES / "settings.jpg").read_bytes(), 2),
-    ("background 4:2:0", lambda: reencoded("background.jpg", subsampling=2), 3),
-    ("settings progressive", lambda: reencoded("settings.jpg", subsampling=0, progressive=True), 2),
+    ("background.jpg", lambda: (RESOURCES / "background.jpg").read_bytes()),
+    ("settings.jpg", lambda: (RESOURCES / "settings.jpg").read_bytes()),
+    ("background 4:2:0", lambda: encoded(resource("background.jpg"), quality=90, subsampling=2)),
+    ("settings 4:2:2", lambda: encoded(resource("settings.jpg"), quality=90, subsampling=1)),
+    ("settings progressive", lambda: encoded(resource("settings.jpg"), quality=90, progressive=True)),
+    ("noise 4:2:0, 61x37", lambda: encoded(noise((61, 37)), quality=75, subsampling=2)),
+    ("noise 4:2:2 progressive, 1x9", lambda: encoded(noise((1, 9)), quality=95, subsampling=1,
+                                                     progressive=True)),
+    ("noise 4:4:4, 100x100", lambda: encoded(noise((100, 100)), quality=100, subsampling=0)),
 ]
 
 
-@pytest.mark.parametrize("name, data, worst_allowed", CASES, ids=[c[0] for c in CASES])
-def test_pixels_against_libjpeg(wine, tmp_path, name, data, worst_allowed):
+@pytest.mark.parametrize("name, data", CASES, ids=[c[0] for c in CASES])
+def test_pixels_as_libjpeg_decodes_them(wine, tmp_path, name, data):
     data = data()
     status, decoded = decode(wine, tmp_path, data)
     assert status == 0, decoded
@@ -55,8 +71,7 @@ def test_pixels_against_libjpeg(wine, tmp_path, name, data, worst_allowed):
     levels = [max(p) for p in ImageChops.difference(decoded, reference).getdata()]
     differing = sum(1 for v in levels if v)
     print(f"{name}: {differing} of {len(levels)} pixels differ from libjpeg's, by at most {max(levels)}")
-    assert max(levels) <= worst_allowed
-    assert differing <= len(levels) // 10
+    assert differing == 0
 
 
 def _grey():

@@ -1,6 +1,7 @@
 #pragma once
-// Layer-internal: JPEG decoding for the Windows build, which has no libjpeg (stb_image, built
-// with the program: the same pixels on every Windows and under Wine).
+// Layer-internal: JPEG decoding for the Windows build, which has no libjpeg: stb_image built
+// with the program, computing as libjpeg does, so the windows show the Linux build's pixels on
+// every Windows and under Wine.
 #include <cstdint>
 #include <span>
 #include <vector>
