@@ -42,7 +42,7 @@ endif()
 # same shape.
 set(pixel_rows_found OFF)
 foreach(room IN LISTS WIN_PLATFORM_ROOMS)
-  if(EXISTS ${WIN_PLATFORM_DIR}/${room}/PixelBuffer.h)
+  if(EXISTS ${WIN_PLATFORM_DIR}/${room}/PixelBuffer.h OR EXISTS ${WIN_PLATFORM_DIR}/${room}/PixelStore.h)
     set(pixel_rows_found ON)
   endif()
 endforeach()

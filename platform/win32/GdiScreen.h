@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 #include "Graphics.h"
+// The pixel rows' view: beside the layer's own pixel store where it has one.
+#if __has_include("PixelStore.h")
+#include "PixelStore.h"
+#else
 #include "PixelBuffer.h"
+#endif
 
 namespace platform {
 

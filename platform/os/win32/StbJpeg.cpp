@@ -1,9 +1,16 @@
 #include "StbJpeg.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include "SysUtils.h"
+// The layer's JPEG entry, where the layer has its pixel store.
+#if __has_include("Jpeg.h") && __has_include("PixelStore.h")
+#include "Jpeg.h"
+#include "PixelStore.h"
+#define SCREENSHOT_JPEG_INTO_PIXEL_STORE 1
+#endif
 
 // JPEG only, from memory; failures as short reasons. No SIMD kernels: the plain ones are
 // replaced below, and only they are ever chosen.
@@ -208,5 +215,15 @@ TJpegPixels DecodeJpegPixels(std::span<const unsigned char> Data) {
     }
     return Pixels;
 }
+
+#ifdef SCREENSHOT_JPEG_INTO_PIXEL_STORE
+TPixelStore DecodeJpeg(std::span<const unsigned char> Data) {
+    const TJpegPixels Pixels = DecodeJpegPixels(Data);
+    TPixelStore Store(Pixels.Width, Pixels.Height, pf24bit);
+    for (int Y = 0; Y < Pixels.Height; ++Y)
+        std::memcpy(Store.ScanLine(Y), Pixels.Bits.data() + size_t(Y) * size_t(Pixels.BytesPerLine), size_t(Pixels.Width) * 3);
+    return Store;
+}
+#endif
 
 }  // namespace platform
