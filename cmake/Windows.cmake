@@ -33,9 +33,10 @@ foreach(src IN LISTS WIN_PLATFORM_SOURCES)
     list(REMOVE_ITEM WIN_PLATFORM_SOURCES ${src})
   endif()
 endforeach()
-# Until the portable classes have a room of their own, the conversions and failures are the
-# one portable file the Windows pieces need.
-if(NOT IS_DIRECTORY ${WIN_PLATFORM_DIR}/core)
+# Until the portable classes have all moved to their room, the conversions and failures are
+# the one portable file still outside it that the Windows pieces need.
+file(GLOB WIN_PLATFORM_UNMOVED ${WIN_PLATFORM_DIR}/*.cpp)
+if(EXISTS ${WIN_PLATFORM_DIR}/SysUtils.cpp)
   list(APPEND WIN_PLATFORM_SOURCES ${WIN_PLATFORM_DIR}/SysUtils.cpp)
 endif()
 # Until the pixel rows have a toolkit-free header in one of these rooms, a stand-in of the
@@ -80,10 +81,11 @@ set(APP_RESOURCES
   settings.jpg=resources/settings.jpg
   icon.xpm=resources/icon.xpm)
 
-# The program itself, once the portable core and the Win32 windows are there to build it.
+# The program itself, once the portable core (no class left outside its room) and the Win32
+# windows are there to build it.
 file(GLOB WIN_WINDOW_SOURCES ${WIN_PLATFORM_DIR}/win32/*.cpp)
 list(FILTER WIN_WINDOW_SOURCES EXCLUDE REGEX "/GdiScreen\\.cpp$")
-if(IS_DIRECTORY ${WIN_PLATFORM_DIR}/core AND WIN_WINDOW_SOURCES)
+if(IS_DIRECTORY ${WIN_PLATFORM_DIR}/core AND NOT WIN_PLATFORM_UNMOVED AND WIN_WINDOW_SOURCES)
   file(GLOB CONTROLS_SOURCES CONFIGURE_DEPENDS controls/*.cpp)
   file(GLOB APP_UNIT_SOURCES CONFIGURE_DEPENDS app/Unit*.cpp)
   add_executable(screenshot WIN32 app/main.cpp app/CommandLine.cpp ${APP_UNIT_SOURCES}

@@ -6,6 +6,26 @@
 #include <vector>
 #include "StbJpeg.h"
 #include "SysUtils.h"
+// Through the layer's own entry, into its pixel store, where the layer has one.
+#if __has_include("Jpeg.h") && __has_include("PixelStore.h")
+#include "Jpeg.h"
+#include "PixelStore.h"
+
+namespace {
+platform::TJpegPixels Decode(const std::vector<unsigned char>& Data) {
+    const platform::TPixelStore Store = platform::DecodeJpeg(Data);
+    if (Store.Format() != platform::pf24bit) throw platform::EInvalidGraphic("not a pf24bit store");
+    platform::TJpegPixels Pixels;
+    Pixels.Width = Store.Width(), Pixels.Height = Store.Height(), Pixels.BytesPerLine = Store.BytesPerLine();
+    Pixels.Bits.assign(Store.Bits(), Store.Bits() + size_t(Store.BytesPerLine()) * size_t(Store.Height()));
+    return Pixels;
+}
+}  // namespace
+#else
+namespace {
+platform::TJpegPixels Decode(const std::vector<unsigned char>& Data) { return platform::DecodeJpegPixels(Data); }
+}  // namespace
+#endif
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) return 2;
@@ -16,7 +36,7 @@ int wmain(int argc, wchar_t** argv) {
     for (size_t Got; (Got = std::fread(Chunk, 1, sizeof Chunk, In)) > 0;) Data.insert(Data.end(), Chunk, Chunk + Got);
     std::fclose(In);
     try {
-        const platform::TJpegPixels Pixels = platform::DecodeJpegPixels(Data);
+        const platform::TJpegPixels Pixels = Decode(Data);
         FILE* Out = _wfopen(argv[2], L"wb");
         if (!Out) return 4;
         std::fprintf(Out, "%d %d %d\n", Pixels.Width, Pixels.Height, Pixels.BytesPerLine);
