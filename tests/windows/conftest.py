@@ -1,15 +1,9 @@
 import pytest
 
-from wine_harness import WinePrefix, XServer
+from wine_harness import XServer
 
 
 @pytest.fixture
 def xserver():
     with XServer() as server:
         yield server
-
-
-@pytest.fixture
-def wine(xserver):
-    with WinePrefix(xserver) as prefix:
-        yield prefix
