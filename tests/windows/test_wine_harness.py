@@ -2,6 +2,7 @@
 Cyrillic title, shows its pixels on the X server, takes clicks and keys, and its exit status
 comes back whole."""
 import time
+from pathlib import Path
 
 import pytest
 
@@ -38,14 +39,32 @@ def test_window_found_drawn_clicked_and_ended(tmp_path, key, status):
         assert "clicked 30 40" in app.stdout
 
 
+def processes_of_prefix(prefix):
+    """Pids of the processes running with WINEPREFIX=prefix (Wine's server and helpers too)."""
+    wanted = f"WINEPREFIX={prefix}".encode()
+    pids = []
+    for entry in Path("/proc").iterdir():
+        try:
+            if entry.name.isdigit() and wanted in (entry / "environ").read_bytes().split(b"\0"):
+                pids.append(int(entry.name))
+        except OSError:
+            pass
+    return pids
+
+
 def test_prefix_is_a_copy_and_goes_away(xserver, tmp_path):
+    """A program still running at the end is ended with every Wine process of the prefix."""
     with WinePrefix(xserver) as wine:
         marker = wine.path / "drive_c" / "marker.txt"
         result = wine.run("cmd", "/c", "echo", "x", ">", "C:\\marker.txt")
         assert result.returncode == 0, result.stderr
         assert marker.is_file()
+        wine.start(windows_program("probe_window"), cwd=tmp_path)
+        wine.wait_window("Проба")
+        assert processes_of_prefix(wine.path)
         path = wine.path
     assert not path.exists()
+    assert processes_of_prefix(path) == []
     with WinePrefix(xserver) as wine:
         assert not (wine.path / "drive_c" / "marker.txt").exists()
 
