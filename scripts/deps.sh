@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its build and its tests need (only what is missing).
-# Usage: scripts/deps.sh run|package|test|bench
+# Usage: scripts/deps.sh run|package|test|bench|windows
 set -euo pipefail
 
 # qt6-wayland: the windows where there is no X server at all (a Wayland session without Xwayland);
@@ -23,6 +23,10 @@ test_packages+=(libfuse3-dev fuse3)   # the saving tests' slow disk
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)
 bench_packages=(scrot)   # the series benchmark compares a shot with one scrot process
+# The Windows program, cross-built, and its tests under Wine (GoogleTest's sources, Xvfb, openbox).
+windows_packages=(cmake make g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine nsis xvfb xdotool openbox feh
+  x11-utils x11-xserver-utils imagemagick python3 python3-pil python3-pytest)
+test_packages+=("${windows_packages[@]}")   # the Linux suite builds and runs them too
 
 packages=("${run_packages[@]}")
 case "${1:-run}" in
@@ -30,7 +34,8 @@ case "${1:-run}" in
   package) packages+=("${package_packages[@]}") ;;
   test) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}") ;;
   bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: $0 run|package|test|bench" >&2; exit 2 ;;
+  windows) packages=("${windows_packages[@]}") ;;
+  *) echo "usage: $0 run|package|test|bench|windows" >&2; exit 2 ;;
 esac
 
 missing=()
