@@ -1,4 +1,3 @@
-#include <QPainter>
 #include <algorithm>
 
 #include "Graphics.h"
@@ -6,17 +5,18 @@
 #include "BmpFile.h"
 #include "CanvasTarget.h"
 #include "FileSave.h"
-#include "QtConversions.h"
+#include "PixelConvert.h"
+#include "PixelDrawing.h"
 #include "Stretch.h"
 
 namespace platform {
 
 namespace {
-// A bitmap's canvas draws straight on its image; a bitmap of no size has nothing to draw on.
+// A bitmap's canvas draws straight on its store; a bitmap of no size has nothing to draw on.
 struct TBitmapTarget : TCanvasTarget {
-    explicit TBitmapTarget(TBitmap::Impl& Owner) : Bitmap(Owner) {}
-    QImage* Image() override { return Bitmap.Image.isNull() ? nullptr : &Bitmap.Image; }
-    TBitmap::Impl& Bitmap;
+    explicit TBitmapTarget(TBitmapImpl& Owner) : Bitmap(Owner) {}
+    TPixelStore* Image() override { return Bitmap.Image.Empty() ? nullptr : &Bitmap.Image; }
+    TBitmapImpl& Bitmap;
 };
 
 // Until a palette is given, pf8bit indexes a 3-3-2 colour cube, so every colour has a near entry.
@@ -29,60 +29,45 @@ std::vector<TColor> DefaultPalette() {
     return Entries;
 }
 
-QImage NewImage(int Width, int Height, const TBitmap::Impl& Bitmap) {
-    QImage Image(Width, Height, ImageFormatFor(Bitmap.Format));
-    if (Bitmap.Format == pf8bit) Image.setColorTable(ColorTableOf(Bitmap.Palette));
-    Image.fill(0);
-    return Image;
+// Every byte zero (black, or entry 0).
+TPixelStore NewStore(int Width, int Height, TPixelFormat Format, const TBitmapImpl& Bitmap) {
+    TPixelStore Store(Width, Height, Format);
+    if (Format == pf8bit) Store.SetPalette(Bitmap.Palette);
+    return Store;
 }
 }  // namespace
 
-QImage::Format ImageFormatFor(TPixelFormat Format) {
-    switch (Format) {
-        case pf8bit: return QImage::Format_Indexed8;
-        case pf15bit: return QImage::Format_RGB555;
-        case pf16bit: return QImage::Format_RGB16;
-        case pf24bit: return QImage::Format_BGR888;
-        case pf32bit: return QImage::Format_RGB32;
-    }
-    return QImage::Format_BGR888;
-}
-
 TBitmap::TBitmap() : FImpl(std::make_unique<Impl>()) {
     FImpl->Palette = DefaultPalette();
-    FImpl->Canvas.SetTarget(std::make_unique<TBitmapTarget>(*FImpl));
+    FImpl->Image = NewStore(0, 0, pf24bit, *FImpl);
+    SetCanvasTarget(FImpl->Canvas, std::make_unique<TBitmapTarget>(*FImpl));
 }
 
 TBitmap::~TBitmap() = default;
 
-int TBitmap::Width() const { return FImpl->Image.width(); }
-int TBitmap::Height() const { return FImpl->Image.height(); }
+int TBitmap::Width() const { return FImpl->Image.Width(); }
+int TBitmap::Height() const { return FImpl->Image.Height(); }
 
 // Keeps the format and the pixels that still fit; new pixels are zero (black, or entry 0).
 void TBitmap::SetSize(int AWidth, int AHeight) {
     if (AWidth < 0 || AHeight < 0) throw EInvalidGraphic("Invalid bitmap size");
     if (AWidth == Width() && AHeight == Height()) return;
+    const TPixelFormat Format = PixelFormat();
     if (AWidth == 0 || AHeight == 0) {
-        FImpl->Image = QImage();
+        FImpl->Image = NewStore(0, 0, Format, *FImpl);
         return;
     }
-    QImage Resized = NewImage(AWidth, AHeight, *FImpl);
-    if (!FImpl->Image.isNull()) {
-        const TRect Kept = Rect(0, 0, std::min(AWidth, Width()), std::min(AHeight, Height()));
-        StretchNearest(FImpl->Image, Kept, Resized, Kept, QRect());
-    }
+    TPixelStore Resized = NewStore(AWidth, AHeight, Format, *FImpl);
+    const TRect Kept = Rect(0, 0, std::min(AWidth, Width()), std::min(AHeight, Height()));
+    StretchNearest(FImpl->Image, Kept, Resized, Kept, TRect{});
     FImpl->Image = std::move(Resized);
 }
 
-TPixelFormat TBitmap::PixelFormat() const { return FImpl->Format; }
+TPixelFormat TBitmap::PixelFormat() const { return FImpl->Image.Format(); }
 
 void TBitmap::SetPixelFormat(TPixelFormat Value) {
-    if (Value == FImpl->Format) return;
-    FImpl->Format = Value;
-    if (FImpl->Image.isNull()) return;
-    FImpl->Image = Value == pf8bit
-                       ? FImpl->Image.convertToFormat(QImage::Format_Indexed8, ColorTableOf(FImpl->Palette))
-                       : FImpl->Image.convertToFormat(ImageFormatFor(Value));
+    if (Value == PixelFormat()) return;
+    FImpl->Image = FImpl->Image.Empty() ? NewStore(0, 0, Value, *FImpl) : Converted(FImpl->Image, Value, FImpl->Palette);
 }
 
 // Short palettes are padded with black, long ones cut at 256 entries.
@@ -90,38 +75,35 @@ void TBitmap::SetPalette(const std::vector<TColor>& Entries) {
     std::vector<TColor> Palette(256, clBlack);
     for (size_t I = 0; I < std::min<size_t>(Entries.size(), 256); ++I) Palette[I] = ColorToRGB(Entries[I]);
     FImpl->Palette = std::move(Palette);
-    if (FImpl->Format == pf8bit && !FImpl->Image.isNull()) FImpl->Image.setColorTable(ColorTableOf(FImpl->Palette));
+    if (PixelFormat() == pf8bit) FImpl->Image.SetPalette(FImpl->Palette);
 }
 
 const std::vector<TColor>& TBitmap::Palette() const { return FImpl->Palette; }
 
 uint8_t* TBitmap::ScanLine(int Row) {
     if (Row < 0 || Row >= Height()) throw EInvalidGraphic("Scan line index out of range");
-    return FImpl->Image.scanLine(Row);
+    return FImpl->Image.ScanLine(Row);
 }
 
-int TBitmap::BytesPerLine() const { return int(FImpl->Image.bytesPerLine()); }
+int TBitmap::BytesPerLine() const { return FImpl->Image.BytesPerLine(); }
 
 TCanvas* TBitmap::Canvas() { return &FImpl->Canvas; }
 
 void TBitmap::Draw(TCanvas& Canvas, int X, int Y) {
-    if (FImpl->Image.isNull()) return;
-    QImage& Image = TargetImage(Canvas);
-    TCanvasTarget& Target = *Canvas.Target();
-    const QRect Clip = Target.Clip();
-    const QPoint At = QPoint(X, Y) + Target.Origin();
-    if (Image.format() == QImage::Format_Indexed8) {
-        const TRect Whole = Rect(0, 0, Width(), Height());
-        StretchNearest(FImpl->Image, Whole, Image, Rect(At.x(), At.y(), At.x() + Width(), At.y() + Height()), Clip);
+    if (FImpl->Image.Empty()) return;
+    TPixelStore& Image = TargetImage(Canvas);
+    TCanvasTarget& Target = *CanvasTargetOf(Canvas);
+    const TPixelPoint Origin = Target.Origin();
+    const TRect Clip = Target.Clip();
+    if (&Image == &FImpl->Image) {
+        const TPixelStore Snapshot = Image;   // drawn onto itself: read what was there before
+        DrawStore(Snapshot, Image, X + Origin.X, Y + Origin.Y, Clip);
     } else {
-        QPainter Painter(&Image);
-        if (!Clip.isNull()) Painter.setClipRect(Clip);
-        Painter.setCompositionMode(QPainter::CompositionMode_Source);
-        Painter.drawImage(At, FImpl->Image);
+        DrawStore(FImpl->Image, Image, X + Origin.X, Y + Origin.Y, Clip);
     }
-    ReportChange(Target, Image, QRect(QPoint(X, Y), FImpl->Image.size()));
+    ReportChange(Target, Image, Rect(X, Y, X + Width(), Y + Height()));
 }
 
-void TBitmap::SaveToFile(const String& FileName) { WriteFileSafely(FileName, EncodeBmp(*this, FImpl->File)); }
+void TBitmap::SaveToFile(const String& FileName) { WriteFileSafely(FileName, EncodeBmp(FImpl->Image, FImpl->File)); }
 
 }  // namespace platform

@@ -1,17 +1,25 @@
 #include "CanvasTarget.h"
 
+#include "PixelDrawing.h"
+
 namespace platform {
 
-QImage& TargetImage(const TCanvas& Canvas) {
-    QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
-    if (!Image || Image->isNull()) throw NoCanvasDrawing();
+TPixelStore& TargetImage(const TCanvas& Canvas) {
+    TCanvasTarget* Target = CanvasTargetOf(Canvas);
+    TPixelStore* Image = Target ? Target->Image() : nullptr;
+    if (!Image || Image->Empty()) throw NoCanvasDrawing();
     return *Image;
 }
 
-void ReportChange(TCanvasTarget& Target, const QImage& Image, const QRect& CanvasRect) {
-    QRect Area = CanvasRect.translated(Target.Origin()) & Image.rect();
-    if (!Target.Clip().isNull()) Area &= Target.Clip();
-    if (!Area.isEmpty()) Target.Changed(Area);
+TRect DrawableArea(const TCanvasTarget& Target, const TPixelStore& Image) {
+    const TRect Clip = Target.Clip();
+    return HasArea(Clip) ? Intersection(Clip, Image.Bounds()) : Image.Bounds();
+}
+
+void ReportChange(TCanvasTarget& Target, const TPixelStore& Image, const TRect& CanvasRect) {
+    const TPixelPoint Origin = Target.Origin();
+    const TRect Area = Intersection(Moved(CanvasRect.Normalized(), Origin.X, Origin.Y), DrawableArea(Target, Image));
+    if (HasArea(Area)) Target.Changed(Area);
 }
 
 }  // namespace platform
