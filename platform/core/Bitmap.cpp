@@ -4,7 +4,7 @@
 #include "BitmapImpl.h"
 #include "BmpFile.h"
 #include "CanvasTarget.h"
-#include "FileSave.h"
+#include "FileSaver.h"
 #include "PixelConvert.h"
 #include "PixelDrawing.h"
 #include "Stretch.h"
