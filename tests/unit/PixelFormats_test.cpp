@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -178,6 +179,40 @@ TEST(PixelFormats, DrawingOneStoreOnAnotherGivesQtsBytes) {
             EXPECT_TRUE(Got == Want) << "first difference: " << FirstDifference(Got, Want, Dest.BytesPerPixel());
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole-screen stretch skips what has not changed on the screen only while the picture it
+// drew into is untouched: every way to write pixels must show in the version, and no two stores
+// may share one.
+TEST(PixelStoreVersion, ChangesWithEveryWriteAndNeverWithAReadOrBetweenStores) {
+    TPixelStore Store(4, 3, pf24bit);
+    const std::pair<const char*, std::function<void(TPixelStore&)>> Writes[] = {
+        {"ScanLine", [](TPixelStore& S) { S.ScanLine(1)[0] = 1; }},
+        {"Bits", [](TPixelStore& S) { S.Bits()[0] = 2; }},
+        {"Pixels", [](TPixelStore& S) { S.Pixels().Bits[0] = 3; }},
+        {"SetPalette", [](TPixelStore& S) { S.SetPalette({clWhite}); }},
+        {"fill", [](TPixelStore& S) { FillArea(S, Rect(0, 0, 1, 1), clWhite); }},
+    };
+    for (const auto& [Name, Write] : Writes) {
+        const uint64_t Before = Store.Version();
+        Write(Store);
+        EXPECT_NE(Store.Version(), Before) << Name;
+    }
+    const uint64_t Now = Store.Version();
+    (void)std::as_const(Store).ScanLine(2);
+    (void)Store.PixelsForReading();
+    (void)PixelColorAt(Store, 1, 1);
+    EXPECT_EQ(Store.Version(), Now) << "reads";
+    const TPixelStore Copy = Store;
+    EXPECT_NE(Copy.Version(), Store.Version()) << "a copy is a store of its own";
+    TPixelStore Moved = std::move(Store);
+    EXPECT_EQ(Moved.Version(), Now) << "moved, the pixels are the same";
+    EXPECT_TRUE(Store.Empty());
+    EXPECT_NE(Store.Version(), Now);
 }
 
 }  // namespace
