@@ -17,13 +17,27 @@ int ChannelDistance(TColor A, TColor B) {
            std::abs(GetBValue(A) - GetBValue(B));
 }
 
+// Little-endian pixels of Bpp bytes, as every layout here is defined.
+uint32_t ValueAt(const uint8_t* P, int Bpp) {
+    uint32_t Value = 0;
+    for (int K = 0; K < Bpp; ++K) Value |= uint32_t(P[K]) << (8 * K);
+    return Value;
+}
+
+void StoreValue(uint8_t* P, int Bpp, uint32_t Value) {
+    for (int K = 0; K < Bpp; ++K) P[K] = uint8_t(Value >> (8 * K));
+}
+
 // Whole rows through plain colours; a cache keeps the palette search once a colour.
 void ConvertRows(const TPixelStore& Source, TPixelStore& Dest) {
     const TPixelFormat From = Source.Format(), To = Dest.Format();
+    const int FromBpp = Source.BytesPerPixel(), ToBpp = Dest.BytesPerPixel();
     std::unordered_map<TColor, uint32_t> Nearest;
     for (int Y = 0; Y < Source.Height(); ++Y) {
-        for (int X = 0; X < Source.Width(); ++X) {
-            const TColor Rgb = ColorOfPixelValue(PixelValueAt(Source, X, Y), From, Source.Palette());
+        const uint8_t* In = Source.ScanLine(Y);
+        uint8_t* Out = Dest.ScanLine(Y);
+        for (int X = 0; X < Source.Width(); ++X, In += FromBpp, Out += ToBpp) {
+            const TColor Rgb = ColorOfPixelValue(ValueAt(In, FromBpp), From, Source.Palette());
             uint32_t Value;
             if (To == pf8bit) {
                 const auto Found = Nearest.find(Rgb);
@@ -32,7 +46,7 @@ void ConvertRows(const TPixelStore& Source, TPixelStore& Dest) {
             } else {
                 Value = PixelValueOf(Rgb, To, Dest.Palette());
             }
-            SetPixelValueAt(Dest, X, Y, Value);
+            StoreValue(Out, ToBpp, Value);
         }
     }
 }
@@ -70,19 +84,14 @@ TColor ColorOfPixelValue(uint32_t Value, TPixelFormat Format, const std::vector<
     return clBlack;
 }
 
-// Little-endian pixels, as every layout here is defined.
 uint32_t PixelValueAt(const TPixelStore& Store, int X, int Y) {
     const int Bpp = Store.BytesPerPixel();
-    const uint8_t* P = Store.ScanLine(Y) + size_t(X) * size_t(Bpp);
-    uint32_t Value = 0;
-    for (int K = 0; K < Bpp; ++K) Value |= uint32_t(P[K]) << (8 * K);
-    return Value;
+    return ValueAt(Store.ScanLine(Y) + size_t(X) * size_t(Bpp), Bpp);
 }
 
 void SetPixelValueAt(TPixelStore& Store, int X, int Y, uint32_t Value) {
     const int Bpp = Store.BytesPerPixel();
-    uint8_t* P = Store.ScanLine(Y) + size_t(X) * size_t(Bpp);
-    for (int K = 0; K < Bpp; ++K) P[K] = uint8_t(Value >> (8 * K));
+    StoreValue(Store.ScanLine(Y) + size_t(X) * size_t(Bpp), Bpp, Value);
 }
 
 TColor PixelColorAt(const TPixelStore& Store, int X, int Y) {
