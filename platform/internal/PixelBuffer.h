@@ -7,11 +7,6 @@
 
 namespace platform {
 
-// An image's pixels, written in place. The const one is for reading only: a shared image is
-// not detached.
-TPixelBuffer PixelsOf(QImage& Image);
-TPixelBuffer PixelsOf(const QImage& Image);
-
 // Area of 32-bit rows that start at Bits, BytesPerLine apart; Area lies inside them.
 TPixelBuffer Area32(uint8_t* Bits, int BytesPerLine, const QRect& Area);
 
