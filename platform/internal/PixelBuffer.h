@@ -1,7 +1,7 @@
 #pragma once
 // Layer-internal: raw pixel rows (TPixelBuffer), as the screen back ends hand them and the
 // stretch reads them.
-#include <QImage>
+#include <QRect>
 #include <cstdint>
 #include "PixelStore.h"
 
