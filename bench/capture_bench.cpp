@@ -69,9 +69,9 @@ int main(int argc, char** argv) {
     TPixelBuffer Pixels{};
     PrintBoth("  screen read:", Runs, [&] { Pixels = ScreenSource().Read(Monitor); }, Flush);
     if (ScreenSource().ImageFormat() == QImage::Format_RGB32 && Bitmap.PixelFormat() == pf24bit) {
-        TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
+        TPixelBuffer To = StoreOf(Bitmap).Pixels();
         const auto Stretch = [&] {
-            StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), QRect());
+            StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), TRect{});
         };
         PrintBoth("  stretch 32 to 24 bits:", Runs, Stretch, Flush);
         PrintBoth("  screen read + stretch:", Runs, [&] {
@@ -80,6 +80,6 @@ int main(int argc, char** argv) {
         }, Flush);
     }
     TPageBuffer File;
-    PrintBoth("BMP file image of the bitmap:", Runs, [&] { (void)EncodeBmp(Bitmap, File); }, Flush);
+    PrintBoth("BMP file image of the bitmap:", Runs, [&] { (void)EncodeBmp(StoreOf(Bitmap), File); }, Flush);
     return 0;
 }

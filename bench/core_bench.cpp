@@ -1,7 +1,6 @@
 // Median times of the two costly steps of a shot: the stretch of a full-HD screen into the
 // 1200x900 capture, and writing that capture as a 24-bit BMP file.
 #include <QGuiApplication>
-#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include "Graphics.h"
 #include "BitmapImpl.h"
 #include "BmpFile.h"
+#include "PixelConvert.h"
 #include "Stretch.h"
 
 using namespace platform;
@@ -33,18 +33,19 @@ double MedianMilliseconds(const std::function<void()>& Step) {
     return Times[Runs / 2];
 }
 
-QImage Screen(QImage::Format Format) {
-    QImage Image(1920, 1080, Format);
-    for (int Y = 0; Y < Image.height(); ++Y)
-        for (int X = 0; X < Image.width(); ++X) Image.setPixel(X, Y, qRgb(X & 0xFF, Y & 0xFF, (X ^ Y) & 0xFF));
+TPixelStore Screen(TPixelFormat Format, int Width = 1920, int Height = 1080) {
+    TPixelStore Image(Width, Height, Format);
+    for (int Y = 0; Y < Height; ++Y)
+        for (int X = 0; X < Width; ++X)
+            SetPixelValueAt(Image, X, Y, PixelValueOf(RGB(X & 0xFF, Y & 0xFF, (X ^ Y) & 0xFF), Format, {}));
     return Image;
 }
 
-void BenchStretch(const char* Label, QImage::Format Format) {
-    const QImage Source = Screen(Format);
-    QImage Capture(1200, 900, Format);
+void BenchStretch(const char* Label, TPixelFormat Format) {
+    const TPixelStore Source = Screen(Format);
+    TPixelStore Capture(1200, 900, Format);
     const double Ms = MedianMilliseconds([&] {
-        StretchNearest(Source, Rect(0, 0, 1920, 1080), Capture, Rect(0, 0, 1200, 900), QRect());
+        StretchNearest(Source, Rect(0, 0, 1920, 1080), Capture, Rect(0, 0, 1200, 900), TRect{});
     });
     std::printf("stretch 1920x1080 -> 1200x900, %s: median %.3f ms over %d runs\n", Label, Ms, Runs);
 }
@@ -53,12 +54,12 @@ void BenchSave() {
     TBitmap Capture;
     Capture.SetPixelFormat(pf24bit);
     Capture.SetSize(1200, 900);
-    Capture.Internal().Image = Screen(QImage::Format_BGR888).scaled(1200, 900);
+    StoreOf(Capture) = Screen(pf24bit, 1200, 900);
     const auto Folder = std::filesystem::temp_directory_path() / ("core_bench." + std::to_string(::getpid()));
     std::filesystem::create_directories(Folder);
     const String Name = (Folder / "1.jpg").string();
     TPageBuffer File;   // kept from one encoding to the next, as the bitmap keeps its own
-    const double Encode = MedianMilliseconds([&] { (void)EncodeBmp(Capture, File); });
+    const double Encode = MedianMilliseconds([&] { (void)EncodeBmp(StoreOf(Capture), File); });
     const double Save = MedianMilliseconds([&] { Capture.SaveToFile(Name); });
     std::filesystem::remove_all(Folder);
     std::printf("encode 1200x900 24-bit BMP: median %.3f ms over %d runs\n", Encode, Runs);
@@ -69,9 +70,9 @@ void BenchSave() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication App(argc, argv);
-    BenchStretch("24-bit", QImage::Format_BGR888);
-    BenchStretch("32-bit", QImage::Format_RGB32);
-    BenchStretch("16-bit", QImage::Format_RGB16);
+    BenchStretch("24-bit", pf24bit);
+    BenchStretch("32-bit", pf32bit);
+    BenchStretch("16-bit", pf16bit);
     BenchSave();
     return 0;
 }

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     TBitmap Bitmap;
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(1200, 900);
-    TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
+    TPixelBuffer To = StoreOf(Bitmap).Pixels();
     const TRect Whole = Rect(0, 0, Monitor.width(), Monitor.height());
     std::printf("screencopy of %s, %dx%d into 1200x900, %d runs\n", Screen.PrimaryName().c_str(), Monitor.width(),
                 Monitor.height(), Runs);
@@ -53,10 +53,10 @@ int main(int argc, char** argv) {
     Print("  primary output (one round trip):", Measure(Runs, [&] { Screen.PrimaryMonitor(); }));
     TPixelBuffer Pixels = Screen.Read(Monitor);
     Print("  stretch 32 to 24 bits:",
-          Measure(Runs, [&] { StretchNearest(Pixels, Whole, To, Rect(0, 0, 1200, 900), QRect()); }));
+          Measure(Runs, [&] { StretchNearest(Pixels, Whole, To, Rect(0, 0, 1200, 900), TRect{}); }));
     const auto Shot = [&] {
         const QRect Primary = Screen.PrimaryMonitor();
-        StretchNearest(Screen.Read(Primary), Whole, To, Rect(0, 0, 1200, 900), QRect());
+        StretchNearest(Screen.Read(Primary), Whole, To, Rect(0, 0, 1200, 900), TRect{});
         Bitmap.SaveToFile("wayland_bench.bmp");
     };
     Print("  BMP write:", Measure(Runs, [&] { Bitmap.SaveToFile("wayland_bench.bmp"); }));

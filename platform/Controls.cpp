@@ -320,7 +320,7 @@ const TClassInfo& TWinControl::StaticClassInfo() {
 // ---- TGraphicControl -----------------------------------------------------------------------
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
-    FCanvas.SetTarget(std::make_unique<TControlCanvasTarget>(this));
+    SetCanvasTarget(FCanvas, std::make_unique<TControlCanvasTarget>(this));
 }
 
 // Leaves the form while still a windowless control, so nothing paints it half-destroyed.

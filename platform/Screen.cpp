@@ -1,12 +1,14 @@
 // The primary display (Screen) and the whole-screen drawing context (GetDC(0)).
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstring>
 
 #include "Forms.h"
 #include "WinApi.h"
 #include "CanvasTarget.h"
 #include "ClientSurface.h"
 #include "Dispatch.h"
+#include "PixelDrawing.h"
 #include "QtConversions.h"
 #include "ScreenSource.h"
 #include "Stretch.h"
@@ -38,9 +40,9 @@ QRect PrimaryDisplay() {
 // picture, untouched since (its cache key changes with every write), need only redo what
 // changed on the screen.
 struct TLastStretch {
-    qint64 DestKey = 0;
-    TRect DestRect{}, Source{};
-    QRect DestClip, Readable;
+    uint64_t DestKey = 0;
+    TRect DestRect{}, Source{}, DestClip{};
+    QRect Readable;
 
     bool SameAs(const TLastStretch& Other) const {
         return DestKey == Other.DestKey && DestRect == Other.DestRect && Source == Other.Source &&
@@ -53,8 +55,35 @@ TLastStretch& LastStretch() {
     return Last;
 }
 
-TRect Moved(const TRect& R, const QPoint& By) {
-    return Rect(R.Left + By.x(), R.Top + By.y(), R.Right + By.x(), R.Bottom + By.y());
+TRect Moved(const TRect& R, const QPoint& By) { return Moved(R, By.x(), By.y()); }
+
+TRect TRectOf(const QRect& R) { return Rect(R.left(), R.top(), R.left() + R.width(), R.top() + R.height()); }
+
+// The screen's pixels as a store format, where one matches them.
+bool StoreFormatOf(QImage::Format Screen, TPixelFormat& Format) {
+    switch (Screen) {
+        case QImage::Format_Indexed8: Format = pf8bit; return true;
+        case QImage::Format_RGB555: Format = pf15bit; return true;
+        case QImage::Format_RGB16: Format = pf16bit; return true;
+        case QImage::Format_BGR888: Format = pf24bit; return true;
+        case QImage::Format_RGB32: Format = pf32bit; return true;
+        default: return false;
+    }
+}
+
+// Pixels read from the screen as a store of their own, for the unusual pairings that convert.
+TPixelStore StoreOfScreen(const TPixelBuffer& Pixels, QImage::Format Screen, const std::vector<TColor>& Palette) {
+    TPixelFormat Format;
+    QImage View(Pixels.Bits, Pixels.Width, Pixels.Height, Pixels.BytesPerLine, Screen);
+    if (!StoreFormatOf(Screen, Format)) {
+        View = View.convertToFormat(QImage::Format_RGB32);   // 10-bit channels: their top 8 bits
+        Format = pf32bit;
+    }
+    TPixelStore Store(Pixels.Width, Pixels.Height, Format);
+    if (Format == pf8bit) Store.SetPalette(Palette);
+    const size_t RowBytes = size_t(Pixels.Width) * size_t(Store.BytesPerPixel());
+    for (int Y = 0; Y < Pixels.Height; ++Y) std::memcpy(Store.ScanLine(Y), View.constScanLine(Y), RowBytes);
+    return Store;
 }
 
 // What GetDC(0) hands out: the process's screen source, its origin at the primary monitor's
@@ -68,56 +97,55 @@ public:
     TWholeScreenContext(const TWholeScreenContext&) = delete;
     TWholeScreenContext& operator=(const TWholeScreenContext&) = delete;
 
-    void StretchTo(QImage& Dest, const TRect& DestRect, const QRect& DestClip, const TRect& Source) override {
+    void StretchTo(TPixelStore& Dest, const TRect& DestRect, const TRect& DestClip, const TRect& Source) override {
         TScreenSource& Display = ScreenSource();
         const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
         // Only the part on the root can be read; the rest reads as 0.
         const QRect Readable =
             QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Display.ReadableArea();
         const TRect InPixels = Moved(OnRoot, -Readable.topLeft());
-        TLastStretch This{Dest.cacheKey(), DestRect, InPixels, DestClip, Readable};
+        TLastStretch This{Dest.Version(), DestRect, InPixels, DestClip, Readable};
         const bool Again = LastStretch().SameAs(This);
         LastStretch() = {};
         TPixelBuffer Pixels{};
         std::vector<QRect> Changed;
         if (Again && !Readable.isEmpty() && Display.ReadChanges(Readable, Pixels, Changed)) {
             for (const QRect& Change : Changed) {
-                const QRect Area = DestAreaOf(Change, InPixels, DestRect);
-                const QRect Clip = DestClip.isNull() ? Area : Area & DestClip;
-                if (!Clip.isEmpty()) Stretch(Display, Pixels, InPixels, Dest, DestRect, Clip);
+                const TRect Area = DestAreaOf(TRectOf(Change), InPixels, DestRect);
+                const TRect Clip = HasArea(DestClip) ? Intersection(Area, DestClip) : Area;
+                if (HasArea(Clip)) Stretch(Display, Pixels, InPixels, Dest, DestRect, Clip);
             }
         } else {
             if (!Readable.isEmpty()) Pixels = Display.Read(Readable);
             else if (!Display.Connected()) throw NoCanvasDrawing();
             Stretch(Display, Pixels, InPixels, Dest, DestRect, DestClip);
         }
-        This.DestKey = Dest.cacheKey();
+        This.DestKey = Dest.Version();
         LastStretch() = This;
     }
 
 private:
-    static void Stretch(TScreenSource& Display, const TPixelBuffer& Pixels, const TRect& SourceRect, QImage& Dest,
-                        const TRect& DestRect, const QRect& DestClip) {
-        TPixelBuffer To = PixelsOf(Dest);
+    static void Stretch(TScreenSource& Display, const TPixelBuffer& Pixels, const TRect& SourceRect, TPixelStore& Dest,
+                        const TRect& DestRect, const TRect& DestClip) {
+        TPixelBuffer To = Dest.Pixels();
         const QImage::Format Format = Display.ImageFormat();
         if (!Pixels.Bits) {
             const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};
             StretchNearest(Nothing, SourceRect, To, DestRect, DestClip);
-        } else if (ReadDirectly(Format, Dest.format())) {
+        } else if (ReadDirectly(Format, Dest.Format())) {
             StretchNearest(Pixels, SourceRect, To, DestRect, DestClip);
         } else {
             // Unusual pairings (a 24-bit bitmap on a 16-bit screen): converted on the way.
-            QImage View(Pixels.Bits, Pixels.Width, Pixels.Height, Pixels.BytesPerLine, Format);
-            if (Format == QImage::Format_Indexed8) View.setColorTable(ColorTableOf(Display.Palette()));
-            StretchNearest(View, SourceRect, Dest, DestRect, DestClip);
+            StretchNearest(StoreOfScreen(Pixels, Format, Display.Palette()), SourceRect, Dest, DestRect, DestClip);
         }
     }
 
     // Pairs the raw stretch takes as they are: equal formats, and the screen's 32-bit pixels
     // into a 24-bit bitmap, so a shot converts and scales in one pass.
-    static bool ReadDirectly(QImage::Format ScreenFormat, QImage::Format BitmapFormat) {
-        return ScreenFormat == BitmapFormat ||
-               (ScreenFormat == QImage::Format_RGB32 && BitmapFormat == QImage::Format_BGR888);
+    static bool ReadDirectly(QImage::Format ScreenFormat, TPixelFormat BitmapFormat) {
+        TPixelFormat Format;
+        if (!StoreFormatOf(ScreenFormat, Format)) return false;
+        return Format == BitmapFormat || (Format == pf32bit && BitmapFormat == pf24bit);
     }
 
     QPoint FOrigin;

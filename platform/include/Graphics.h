@@ -141,12 +141,8 @@ public:
     // 0x00BBGGRR of one pixel, for checks.
     TColor Pixel(int X, int Y);
 
-    // Layer-internal: what the canvas draws on (a bitmap, a window's surface clipped to a
-    // control, or nothing).
-    void SetTarget(std::unique_ptr<TCanvasTarget> Target);
-    TCanvasTarget* Target() const { return FTarget.get(); }
-
 private:
+    friend struct TCanvasAccess;
     TBrush FBrush;
     TFont FFont;
     HDC FHandle = nullptr;
@@ -188,14 +184,13 @@ public:
     // over it: a failure leaves an earlier file of that name untouched and nothing partial.
     void SaveToFile(const String& FileName);
 
-    struct Impl;
-    Impl& Internal() { return *FImpl; }
-
 private:
+    friend struct TBitmapAccess;
+    struct Impl;
     std::unique_ptr<Impl> FImpl;
 };
 
-// A picture decoded from JPEG (baseline, three components) through libjpeg.
+// A picture decoded from JPEG (baseline or progressive, three components).
 class TJPEGImage : public TGraphic {
 public:
     TJPEGImage();
@@ -211,8 +206,6 @@ public:
 private:
     std::unique_ptr<TBitmap> FBitmap;   // decoded, pf24bit
 };
-
-class TFileWriter;   // layer-internal
 
 class TPicture {
 public:
@@ -237,7 +230,8 @@ public:
 
 private:
     std::unique_ptr<TGraphic> FGraphic;
-    std::unique_ptr<TFileWriter> FWriter;   // made at the first save; writes what it holds when it goes
+    struct Saves;
+    std::unique_ptr<Saves> FSaves;   // made at the first save; writes what it holds when it goes
 };
 
 }  // namespace platform

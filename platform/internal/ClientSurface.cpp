@@ -4,17 +4,23 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <utility>
 #include "Accessibility.h"
 #include "Dispatch.h"
 #include "QtConversions.h"
 #include "Forms.h"
+#include "PixelDrawing.h"
 #include "Widgets.h"
 
 namespace platform {
 
 namespace {
-// Clip() reads a null rectangle as "the whole image"; this one is empty but not null.
-const QRect NothingVisible(0, 0, 0, 1);
+// Clip() reads a rectangle with no area as "the whole store"; this one lies beside it.
+constexpr TRect NothingVisible{-1, -1, 0, 0};
+
+QRect QRectOf(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height()); }
+TRect TRectOf(const QRect& R) { return Rect(R.left(), R.top(), R.left() + R.width(), R.top() + R.height()); }
+QRect BufferRect(const TPixelStore& Buffer) { return QRect(0, 0, Buffer.Width(), Buffer.Height()); }
 
 bool ButtonOf(Qt::MouseButton Qt, TMouseButton& Button) {
     switch (Qt) {
@@ -36,12 +42,12 @@ TShiftState ShiftOf(const QMouseEvent* Event) {
 }  // namespace
 
 TClientSurface::TClientSurface(TForm* Form, QWidget* Parent)
-    : QWidget(Parent), FForm(Form), FBuffer(1, 1, QImage::Format_RGB32), FRouter(Form) {
+    : QWidget(Parent), FForm(Form), FBuffer(1, 1, pf32bit), FRouter(Form) {
     setMouseTracking(true);
     // Every pixel comes from the back buffer.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    FBuffer.fill(Qt::black);
+    FillArea(FBuffer, FBuffer.Bounds(), clBlack);
     InstallAccessibility();
 }
 
@@ -71,19 +77,19 @@ void TClientSurface::SetClientSize(int Width, int Height) {
     FRouter.SetBounds(QRect(0, 0, Width, Height));
     // Never a null image: controls may draw while the form is still empty.
     const QSize BufferSize(std::max(Width, 1), std::max(Height, 1));
-    if (FBuffer.size() == BufferSize) return;
-    FBuffer = QImage(BufferSize, QImage::Format_RGB32);
+    if (FBuffer.Width() == BufferSize.width() && FBuffer.Height() == BufferSize.height()) return;
+    FBuffer = TPixelStore(BufferSize.width(), BufferSize.height(), pf32bit);
     InvalidateAll();
 }
 
 void TClientSurface::InvalidateArea(const QRect& Area) {
-    const QRect Inside = Area & FBuffer.rect();
+    const QRect Inside = Area & BufferRect(FBuffer);
     if (Inside.isEmpty()) return;
     FDirty += Inside;
     update(Inside);
 }
 
-void TClientSurface::InvalidateAll() { InvalidateArea(FBuffer.rect()); }
+void TClientSurface::InvalidateAll() { InvalidateArea(BufferRect(FBuffer)); }
 
 void TClientSurface::RenderPending() {
     const QRegion Area = FDirty;
@@ -98,10 +104,7 @@ void TClientSurface::Render(const QRegion& Area) {
 // Form colour behind, then each visible windowless control in creation order, clipped to
 // itself and to the area.
 void TClientSurface::RenderRect(const QRect& Area) {
-    {
-        QPainter Painter(&FBuffer);
-        Painter.fillRect(Area, QColorOf(FForm->Color()));
-    }
+    FillArea(FBuffer, TRectOf(Area), ColorToRGB(FForm->Color()));
     const std::vector<TControl*> Controls = FForm->Controls();
     for (TControl* Control : Controls) {
         auto* Graphic = dynamic_cast<TGraphicControl*>(Control);
@@ -123,7 +126,7 @@ void TClientSurface::Flush(const QRect& Area) {
     FFlushing = true;
     repaint(Area);
     FFlushing = false;
-    FFlushed += Area & FBuffer.rect();
+    FFlushed += Area & BufferRect(FBuffer);
     FFlushedAt = std::chrono::steady_clock::now();
     if (!FDirty.isEmpty()) update(FDirty);
 }
@@ -140,7 +143,7 @@ std::vector<TDrawnArea> TClientSurface::TakeFlushed() {
         Self->repaint(Area);
         Self->FFlushing = false;
     };
-    Drawn.push_back({this, Area, FBuffer.copy(Area), FFlushedAt, ShowAgain});
+    Drawn.push_back({this, Area, ImageOver(std::as_const(FBuffer)).copy(Area), FFlushedAt, ShowAgain});
     return Drawn;
 }
 
@@ -152,8 +155,9 @@ void TClientSurface::paintEvent(QPaintEvent* Event) {
         FDirty -= Stale;
         Render(Stale);
     }
+    const QImage Buffer = ImageOver(std::as_const(FBuffer));
     QPainter Painter(this);
-    for (const QRect& Rect : Event->region()) Painter.drawImage(Rect, FBuffer, Rect);
+    for (const QRect& Rect : Event->region()) Painter.drawImage(Rect, Buffer, Rect);
 }
 
 void TClientSurface::Press(QMouseEvent* Event, bool Double) {
@@ -205,23 +209,26 @@ QRect SurfaceRect(const TControl* Control) {
     return Rect;
 }
 
-QImage* TControlCanvasTarget::Image() {
+TPixelStore* TControlCanvasTarget::Image() {
     TClientSurface* Surface = SurfaceOf(Control);
     return Surface ? Surface->Buffer() : nullptr;
 }
 
-QPoint TControlCanvasTarget::Origin() const { return SurfaceRect(Control).topLeft(); }
-
-QRect TControlCanvasTarget::Clip() const {
-    TClientSurface* Surface = SurfaceOf(Control);
-    if (!Surface) return NothingVisible;
-    if (Surface->PaintingControl() == Control) return Surface->PaintClip();
-    const QRect Visible = SurfaceRect(Control) & Surface->Buffer()->rect();
-    return Visible.isEmpty() ? NothingVisible : Visible;
+TPixelPoint TControlCanvasTarget::Origin() const {
+    const QPoint At = SurfaceRect(Control).topLeft();
+    return {At.x(), At.y()};
 }
 
-void TControlCanvasTarget::Changed(const QRect& Area) {
-    if (TClientSurface* Surface = SurfaceOf(Control)) Surface->Flush(Area);
+TRect TControlCanvasTarget::Clip() const {
+    TClientSurface* Surface = SurfaceOf(Control);
+    if (!Surface) return NothingVisible;
+    if (Surface->PaintingControl() == Control) return TRectOf(Surface->PaintClip());
+    const QRect Visible = SurfaceRect(Control) & BufferRect(*Surface->Buffer());
+    return Visible.isEmpty() ? NothingVisible : TRectOf(Visible);
+}
+
+void TControlCanvasTarget::Changed(const TRect& Area) {
+    if (TClientSurface* Surface = SurfaceOf(Control)) Surface->Flush(QRectOf(Area));
 }
 
 }  // namespace platform

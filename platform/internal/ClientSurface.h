@@ -22,7 +22,7 @@ public:
     // The accessible object of a windowless control with no widget of its own, made on first
     // use and kept until the control leaves the form.
     QAccessibleInterface* AccessibleFor(TControl* Control);
-    QImage* Buffer() { return &FBuffer; }
+    TPixelStore* Buffer() { return &FBuffer; }
     void SetClientSize(int Width, int Height);
     // Marks an area for re-rendering from the controls, as soon as events allow.
     void InvalidateArea(const QRect& Area);
@@ -54,7 +54,7 @@ private:
     void Press(QMouseEvent* Event, bool Double);
 
     TForm* FForm;
-    QImage FBuffer;
+    TPixelStore FBuffer;   // pf32bit
     QRegion FDirty;
     QRegion FFlushed;
     std::chrono::steady_clock::time_point FFlushedAt;
@@ -77,10 +77,10 @@ QRect SurfaceRect(const TControl* Control);
 // clipped to the control, flushed to the screen after each operation.
 struct TControlCanvasTarget : TCanvasTarget {
     explicit TControlCanvasTarget(TControl* AControl) : Control(AControl) {}
-    QImage* Image() override;
-    QPoint Origin() const override;
-    QRect Clip() const override;
-    void Changed(const QRect& Area) override;
+    TPixelStore* Image() override;
+    TPixelPoint Origin() const override;
+    TRect Clip() const override;
+    void Changed(const TRect& Area) override;
     TControl* Control;
 };
 

@@ -25,6 +25,31 @@ QList<QRgb> ColorTableOf(const std::vector<TColor>& Palette) {
     return Table;
 }
 
+QImage::Format ImageFormatFor(TPixelFormat Format) {
+    switch (Format) {
+        case pf8bit: return QImage::Format_Indexed8;
+        case pf15bit: return QImage::Format_RGB555;
+        case pf16bit: return QImage::Format_RGB16;
+        case pf24bit: return QImage::Format_BGR888;
+        case pf32bit: return QImage::Format_RGB32;
+    }
+    return QImage::Format_BGR888;
+}
+
+QImage ImageOver(TPixelStore& Store) {
+    if (Store.Empty()) return QImage();
+    QImage Image(Store.Bits(), Store.Width(), Store.Height(), Store.BytesPerLine(), ImageFormatFor(Store.Format()));
+    if (Store.Format() == pf8bit) Image.setColorTable(ColorTableOf(Store.Palette()));
+    return Image;
+}
+
+const QImage ImageOver(const TPixelStore& Store) {
+    if (Store.Empty()) return QImage();
+    QImage Image(Store.Bits(), Store.Width(), Store.Height(), Store.BytesPerLine(), ImageFormatFor(Store.Format()));
+    if (Store.Format() == pf8bit) Image.setColorTable(ColorTableOf(Store.Palette()));
+    return Image;
+}
+
 TShiftState ShiftOfKeys(Qt::KeyboardModifiers Keys) {
     TShiftState Shift = 0;
     if (Keys & Qt::ShiftModifier) Shift |= ssShift;

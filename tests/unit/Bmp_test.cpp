@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "Graphics.h"
+#include "BitmapImpl.h"
 #include "BmpFile.h"
 
 using namespace platform;
@@ -98,7 +99,7 @@ class BmpHeader : public ::testing::TestWithParam<THeaderCase> {};
 TEST_P(BmpHeader, FieldsAndRowsAreByteExact) {
     const THeaderCase& P = GetParam();
     auto Bitmap = SampleBitmap(P.Format);
-    const std::vector<uint8_t> B = EncodeBmp(*Bitmap);
+    const std::vector<uint8_t> B = EncodeBmp(StoreOf(*Bitmap));
     ASSERT_EQ(B.size(), P.OffBits + P.RowSize * SampleH);
     EXPECT_EQ(B[0], 'B');
     EXPECT_EQ(B[1], 'M');
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, BmpHeader, ::testing::Values(
 
 TEST(BmpHeader, EmptyBitmapIsHeadersOnly) {
     TBitmap Bitmap;
-    const std::vector<uint8_t> B = EncodeBmp(Bitmap);
+    const std::vector<uint8_t> B = EncodeBmp(StoreOf(Bitmap));
     ASSERT_EQ(B.size(), 54u);
     EXPECT_EQ(U32(B, 2), 54u);
     EXPECT_EQ(U32(B, 18), 0u);
@@ -256,7 +257,7 @@ TEST_F(BmpFiles, ReplacesAnEarlierFileKeepingItsMode) {
     auto Bitmap = SampleBitmap(pf24bit);
     Bitmap->SaveToFile(Name);
     ::umask(Old);
-    EXPECT_EQ(Read(Name), EncodeBmp(*Bitmap));
+    EXPECT_EQ(Read(Name), EncodeBmp(StoreOf(*Bitmap)));
     struct stat Info;
     ASSERT_EQ(::stat(Name.c_str(), &Info), 0);
     EXPECT_EQ(Info.st_mode & 0777, 0600u) << "the earlier mode, whatever the umask";
@@ -277,7 +278,7 @@ TEST_F(BmpFiles, NamesAreTakenAsTheyAre) {
     fs::current_path(Before);
     EXPECT_EQ(Entries(Folder), (std::vector<String>{"-1 .jpg", "1", "1\\x.bmp", "2", String(255, 'n'), "Снимок.jpg"}));
     EXPECT_EQ(Entries(Folder / "1"), std::vector<String>{"_shot.png"});
-    EXPECT_EQ(Read(Path("2")), EncodeBmp(*Bitmap));
+    EXPECT_EQ(Read(Path("2")), EncodeBmp(StoreOf(*Bitmap)));
 }
 
 TEST_F(BmpFiles, FailuresToCreateNameTheFileAndLeaveNothing) {
@@ -390,7 +391,7 @@ TEST_F(BmpFiles, ASaveAfterAnotherWritesEveryByteAnew) {
         const String Name = Path("second");
         Bitmap.SaveToFile(Name);
         const std::vector<uint8_t> B = Read(Name);
-        ASSERT_EQ(B, EncodeBmp(Bitmap)) << int(Format);
+        ASSERT_EQ(B, EncodeBmp(StoreOf(Bitmap))) << int(Format);
         const uint32_t Offset = BmpPixelOffset(Format), RowSize = BmpRowSize(SampleW, Format);
         const uint32_t PixelBytes = uint32_t(SampleW) * BmpBitCount(Format) / 8;
         for (uint32_t Row = 0; Row < SampleH; ++Row) {

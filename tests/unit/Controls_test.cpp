@@ -10,6 +10,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "ClientSurface.h"
+#include "QtConversions.h"
 #include "Widgets.h"
 
 using namespace platform;
@@ -63,7 +64,7 @@ protected:
     // What the back buffer holds once every invalidated area is rendered.
     TColor Rendered(int X, int Y) {
         Surface()->RenderPending();
-        return ColorOf(Surface()->Buffer()->pixel(X, Y));
+        return ColorOf(ImageOver(*Surface()->Buffer()).pixel(X, Y));
     }
     // What the window system was last given for the client area.
     TColor OnScreen(int X, int Y) {
@@ -126,7 +127,7 @@ TEST_F(Painting, DirectDrawingReachesTheScreenAtOnceAndSurvivesAnExpose) {
 
     A->Canvas()->Brush().SetColor(Green);
     A->Canvas()->FillRect(Rect(0, 0, 10, 10));
-    EXPECT_EQ(ColorOf(Surface()->Buffer()->pixel(15, 15)), Green);
+    EXPECT_EQ(ColorOf(ImageOver(*Surface()->Buffer()).pixel(15, 15)), Green);
     EXPECT_EQ(OnScreen(15, 15), Green) << "no event processed in between";
     EXPECT_EQ(OnScreen(25, 25), Red);
 
@@ -145,7 +146,7 @@ TEST_F(Painting, DirectDrawingIsClippedToTheControl) {
     Surface()->RenderPending();
     B->Canvas()->Brush().SetColor(Green);
     B->Canvas()->FillRect(Rect(-50, -50, 200, 200));
-    const QImage& Buffer = *Surface()->Buffer();
+    const QImage Buffer = ImageOver(*Surface()->Buffer());
     EXPECT_EQ(ColorOf(Buffer.pixel(30, 20)), Green);
     EXPECT_EQ(ColorOf(Buffer.pixel(69, 49)), Green);
     EXPECT_EQ(ColorOf(Buffer.pixel(29, 25)), Red) << "A's pixels left of B";
@@ -188,7 +189,7 @@ protected:
         std::set<TColor> Found;
         for (int Y = Label->Top(); Y < Label->Top() + Label->Height(); ++Y)
             for (int X = Label->Left(); X < Label->Left() + Label->Width(); ++X)
-                Found.insert(ColorOf(Surface()->Buffer()->pixel(X, Y)));
+                Found.insert(ColorOf(ImageOver(*Surface()->Buffer()).pixel(X, Y)));
         return Found;
     }
     TFiller* Under = nullptr;
@@ -233,7 +234,7 @@ TEST_F(Labels, ShorterCaptionClearsTheOldText) {
     Surface()->RenderPending();
     for (int Y = Old.top(); Y <= Old.bottom(); ++Y)
         for (int X = Label->Left() + Label->Width(); X <= Old.right(); ++X)
-            ASSERT_EQ(ColorOf(Surface()->Buffer()->pixel(X, Y)), Red) << X << "," << Y;
+            ASSERT_EQ(ColorOf(ImageOver(*Surface()->Buffer()).pixel(X, Y)), Red) << X << "," << Y;
 }
 
 // ---- Pictures ------------------------------------------------------------------------------

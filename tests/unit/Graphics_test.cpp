@@ -1,12 +1,13 @@
 // Colours, rectangles, fonts and what a canvas draws: fills, frames, opaque text, copies.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <set>
 
 #include "Graphics.h"
 #include "BitmapImpl.h"
 #include "CanvasTarget.h"
+#include "PixelConvert.h"
+#include "PixelDrawing.h"
 
 using namespace platform;
 
@@ -308,34 +309,34 @@ TEST(Canvas, ClearBrushTextLeavesTheCellBackground) {
 // ---- a surface with an origin and a clip, as a control's canvas on its form
 
 struct TRecordingTarget : TCanvasTarget {
-    QImage Surface{20, 10, QImage::Format_RGB32};
-    QPoint At;
-    QRect ClipTo;
-    std::vector<QRect> Changes;
-    QImage* Image() override { return &Surface; }
-    QPoint Origin() const override { return At; }
-    QRect Clip() const override { return ClipTo; }
-    void Changed(const QRect& Area) override { Changes.push_back(Area); }
+    TPixelStore Surface{20, 10, pf32bit};
+    TPixelPoint At;
+    TRect ClipTo{};
+    std::vector<TRect> Changes;
+    TPixelStore* Image() override { return &Surface; }
+    TPixelPoint Origin() const override { return At; }
+    TRect Clip() const override { return ClipTo; }
+    void Changed(const TRect& Area) override { Changes.push_back(Area); }
 };
 
 TEST(Canvas, DrawsAtTheOriginWithinTheClipAndReportsTheArea) {
     TCanvas C;
     auto Owned = std::make_unique<TRecordingTarget>();
     TRecordingTarget& T = *Owned;
-    T.Surface.fill(Qt::white);
-    T.At = QPoint(5, 3);
-    T.ClipTo = QRect(5, 3, 4, 4);   // a 4x4 control at 5,3
-    C.SetTarget(std::move(Owned));
+    FillArea(T.Surface, T.Surface.Bounds(), clWhite);
+    T.At = {5, 3};
+    T.ClipTo = Rect(5, 3, 9, 7);   // a 4x4 control at 5,3
+    SetCanvasTarget(C, std::move(Owned));
     C.Brush().SetColor(Red);
     C.FillRect(Rect(-2, 1, 10, 3));
     for (int Y = 0; Y < 10; ++Y) {
         for (int X = 0; X < 20; ++X) {
             const bool Painted = X >= 5 && X < 9 && Y >= 4 && Y < 6;
-            EXPECT_EQ(T.Surface.pixel(X, Y), Painted ? qRgb(255, 0, 0) : qRgb(255, 255, 255)) << X << "," << Y;
+            EXPECT_EQ(PixelColorAt(T.Surface, X, Y), Painted ? Red : clWhite) << X << "," << Y;
         }
     }
     ASSERT_EQ(T.Changes.size(), 1u);
-    EXPECT_EQ(T.Changes[0], QRect(5, 4, 4, 2));
+    EXPECT_EQ(T.Changes[0], Rect(5, 4, 9, 6));
     EXPECT_EQ(C.Pixel(0, 1), Red) << "read back in canvas coordinates";
     C.FillRect(Rect(10, 10, 12, 12));
     EXPECT_EQ(T.Changes.size(), 1u) << "a fill wholly outside the clip changes nothing";
@@ -345,18 +346,18 @@ TEST(Canvas, FocusRectStaysWithinTheClip) {
     TCanvas C;
     auto Owned = std::make_unique<TRecordingTarget>();
     TRecordingTarget& T = *Owned;
-    T.Surface.fill(Qt::white);
-    T.At = QPoint(5, 3);
-    T.ClipTo = QRect(5, 3, 4, 4);
-    C.SetTarget(std::move(Owned));
+    FillArea(T.Surface, T.Surface.Bounds(), clWhite);
+    T.At = {5, 3};
+    T.ClipTo = Rect(5, 3, 9, 7);
+    SetCanvasTarget(C, std::move(Owned));
     C.DrawFocusRect(Rect(-2, -2, 10, 10));
     for (int Y = 0; Y < 10; ++Y)
-        for (int X = 0; X < 20; ++X) EXPECT_EQ(T.Surface.pixel(X, Y), qRgb(255, 255, 255)) << X << "," << Y;
+        for (int X = 0; X < 20; ++X) EXPECT_EQ(PixelColorAt(T.Surface, X, Y), clWhite) << X << "," << Y;
     C.DrawFocusRect(Rect(0, 0, 4, 4));
-    EXPECT_EQ(T.Surface.pixel(5, 3), qRgb(0, 0, 0));
-    EXPECT_EQ(T.Surface.pixel(6, 3), qRgb(255, 255, 255));
+    EXPECT_EQ(PixelColorAt(T.Surface, 5, 3), clBlack);
+    EXPECT_EQ(PixelColorAt(T.Surface, 6, 3), clWhite);
     ASSERT_FALSE(T.Changes.empty());
-    EXPECT_EQ(T.Changes.back(), QRect(5, 3, 4, 4));
+    EXPECT_EQ(T.Changes.back(), Rect(5, 3, 9, 7));
 }
 
 // ---- copies between canvases
@@ -364,11 +365,11 @@ TEST(Canvas, FocusRectStaysWithinTheClip) {
 // A context that records what it was asked to stretch.
 struct TRecordingContext : TDrawingContext {
     TRect DestRect, Source;
-    QRect DestClip;
+    TRect DestClip;
     int Calls = 0;
-    void StretchTo(QImage& Dest, const TRect& D, const QRect& Clip, const TRect& S) override {
+    void StretchTo(TPixelStore& Dest, const TRect& D, const TRect& Clip, const TRect& S) override {
         DestRect = D, DestClip = Clip, Source = S, ++Calls;
-        Dest.setPixel(D.Left, D.Top, qRgb(0, 0, 255));
+        SetPixelValueAt(Dest, D.Left, D.Top, PixelValueOf(Blue, Dest.Format(), {}));
     }
 };
 
@@ -376,20 +377,20 @@ TEST(CopyRect, FromARawContextHandsTheDestinationInImageCoordinates) {
     TCanvas Dest;
     auto Owned = std::make_unique<TRecordingTarget>();
     TRecordingTarget& T = *Owned;
-    T.At = QPoint(2, 1);
-    T.ClipTo = QRect(2, 1, 8, 6);
-    Dest.SetTarget(std::move(Owned));
+    T.At = {2, 1};
+    T.ClipTo = Rect(2, 1, 10, 7);
+    SetCanvasTarget(Dest, std::move(Owned));
     TRecordingContext Screen;
     TCanvas Source;
     Source.SetHandle(&Screen);
     Dest.CopyRect(Rect(0, 0, 6, 4), Source, Rect(0, 0, 1920, 1080));
     EXPECT_EQ(Screen.Calls, 1);
     EXPECT_EQ(Screen.DestRect, Rect(2, 1, 8, 5));
-    EXPECT_EQ(Screen.DestClip, QRect(2, 1, 8, 6));
+    EXPECT_EQ(Screen.DestClip, Rect(2, 1, 10, 7));
     EXPECT_EQ(Screen.Source, Rect(0, 0, 1920, 1080));
     EXPECT_EQ(Dest.Pixel(0, 0), Blue);
     ASSERT_EQ(T.Changes.size(), 1u);
-    EXPECT_EQ(T.Changes[0], QRect(2, 1, 6, 4));
+    EXPECT_EQ(T.Changes[0], Rect(2, 1, 8, 5));
 }
 
 // Every pixel of a source gets a colour of its own.

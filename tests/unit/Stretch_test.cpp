@@ -1,12 +1,15 @@
 // Nearest-neighbour stretch between raw pixel buffers, checked against a pixel-by-pixel model.
 #include <gtest/gtest.h>
 
-#include <QImage>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "PixelConvert.h"
+#include "PixelDrawing.h"
 #include "Stretch.h"
 
 using namespace platform;
@@ -37,7 +40,7 @@ TBuffer MakeBuffer(int Width, int Height, int Bpp, bool Numbered, int Padding = 
 
 // What the destination must hold afterwards, pixel by pixel: the first bytes of each source
 // pixel, as many as a destination pixel has.
-std::vector<uint8_t> Model(const TBuffer& Source, TRect S, const TBuffer& Dest, TRect D, QRect Clip) {
+std::vector<uint8_t> Model(const TBuffer& Source, TRect S, const TBuffer& Dest, TRect D, TRect Clip) {
     S = S.Normalized(), D = D.Normalized();
     std::vector<uint8_t> Want = Dest.Bytes;
     if (S.Width() == 0 || S.Height() == 0) return Want;   // nothing to copy from: nothing drawn
@@ -45,7 +48,7 @@ std::vector<uint8_t> Model(const TBuffer& Source, TRect S, const TBuffer& Dest, 
     for (int Y = D.Top; Y < D.Bottom; ++Y) {
         for (int X = D.Left; X < D.Right; ++X) {
             if (X < 0 || Y < 0 || X >= Dest.View.Width || Y >= Dest.View.Height) continue;
-            if (!Clip.isNull() && !Clip.contains(X, Y)) continue;
+            if (HasArea(Clip) && !(X >= Clip.Left && X < Clip.Right && Y >= Clip.Top && Y < Clip.Bottom)) continue;
             const int SX = S.Left + int(int64_t(X - D.Left) * S.Width() / D.Width());
             const int SY = S.Top + int(int64_t(Y - D.Top) * S.Height() / D.Height());
             const bool Inside = SX >= 0 && SY >= 0 && SX < Source.View.Width && SY < Source.View.Height;
@@ -83,27 +86,27 @@ struct TCase {
     TRect S;
     int DestW, DestH;
     TRect D;
-    QRect Clip;
+    TRect Clip;
 };
 
 const TCase Cases[] = {
-    {"Enlarge", 5, 4, Rect(0, 0, 5, 4), 13, 11, Rect(0, 0, 13, 11), QRect()},
-    {"Shrink", 19, 17, Rect(0, 0, 19, 17), 7, 5, Rect(0, 0, 7, 5), QRect()},
-    {"Same", 6, 6, Rect(0, 0, 6, 6), 6, 6, Rect(0, 0, 6, 6), QRect()},
-    {"SubRectangles", 12, 10, Rect(3, 2, 9, 8), 14, 12, Rect(2, 1, 12, 11), QRect()},
-    {"Clipped", 8, 8, Rect(0, 0, 8, 8), 16, 16, Rect(0, 0, 16, 16), QRect(3, 5, 7, 4)},
-    {"DestPastTheEdges", 6, 6, Rect(0, 0, 6, 6), 8, 8, Rect(-3, -2, 11, 13), QRect()},
-    {"SourcePastTheEdges", 4, 4, Rect(-2, -1, 6, 7), 10, 8, Rect(0, 0, 10, 8), QRect()},
-    {"SwappedCorners", 9, 7, Rect(9, 7, 0, 0), 5, 11, Rect(5, 0, 0, 11), QRect()},
-    {"OneColumnToMany", 1, 3, Rect(0, 0, 1, 3), 9, 6, Rect(0, 0, 9, 6), QRect()},
-    {"EmptySource", 4, 4, Rect(2, 0, 2, 4), 4, 4, Rect(0, 0, 4, 4), QRect()},
-    {"ScreenToCapture", 1920, 1080, Rect(0, 0, 1920, 1080), 1200, 900, Rect(0, 0, 1200, 900), QRect()},
-    {"SmallScreenToCapture", 800, 600, Rect(0, 0, 800, 600), 1200, 900, Rect(0, 0, 1200, 900), QRect()},
+    {"Enlarge", 5, 4, Rect(0, 0, 5, 4), 13, 11, Rect(0, 0, 13, 11), TRect{}},
+    {"Shrink", 19, 17, Rect(0, 0, 19, 17), 7, 5, Rect(0, 0, 7, 5), TRect{}},
+    {"Same", 6, 6, Rect(0, 0, 6, 6), 6, 6, Rect(0, 0, 6, 6), TRect{}},
+    {"SubRectangles", 12, 10, Rect(3, 2, 9, 8), 14, 12, Rect(2, 1, 12, 11), TRect{}},
+    {"Clipped", 8, 8, Rect(0, 0, 8, 8), 16, 16, Rect(0, 0, 16, 16), Rect(3, 5, 10, 9)},
+    {"DestPastTheEdges", 6, 6, Rect(0, 0, 6, 6), 8, 8, Rect(-3, -2, 11, 13), TRect{}},
+    {"SourcePastTheEdges", 4, 4, Rect(-2, -1, 6, 7), 10, 8, Rect(0, 0, 10, 8), TRect{}},
+    {"SwappedCorners", 9, 7, Rect(9, 7, 0, 0), 5, 11, Rect(5, 0, 0, 11), TRect{}},
+    {"OneColumnToMany", 1, 3, Rect(0, 0, 1, 3), 9, 6, Rect(0, 0, 9, 6), TRect{}},
+    {"EmptySource", 4, 4, Rect(2, 0, 2, 4), 4, 4, Rect(0, 0, 4, 4), TRect{}},
+    {"ScreenToCapture", 1920, 1080, Rect(0, 0, 1920, 1080), 1200, 900, Rect(0, 0, 1200, 900), TRect{}},
+    {"SmallScreenToCapture", 800, 600, Rect(0, 0, 800, 600), 1200, 900, Rect(0, 0, 1200, 900), TRect{}},
 };
 
 // One uneven pair of buffers (37x23 into 29x31: narrower and taller), the rectangles moved
 // around and off them.
-TCase Uneven(const char* Name, TRect S, TRect D, QRect Clip = QRect()) { return {Name, 37, 23, S, 29, 31, D, Clip}; }
+TCase Uneven(const char* Name, TRect S, TRect D, TRect Clip = TRect{}) { return {Name, 37, 23, S, 29, 31, D, Clip}; }
 
 const TCase UnevenCases[] = {
     Uneven("Squeezed", Rect(0, 0, 37, 23), Rect(0, 0, 20, 15)),
@@ -115,8 +118,8 @@ const TCase UnevenCases[] = {
     Uneven("SourceWhollyOutside", Rect(40, 0, 60, 10), Rect(2, 2, 12, 12)),
     Uneven("DestPartlyOutside", Rect(0, 0, 37, 23), Rect(-7, -3, 25, 40)),
     Uneven("DestInTheMiddle", Rect(0, 0, 37, 23), Rect(4, 5, 17, 26)),
-    Uneven("Clipped", Rect(0, 0, 37, 23), Rect(0, 0, 29, 31), QRect(3, 4, 11, 9)),
-    Uneven("ClipOutsideDest", Rect(0, 0, 37, 23), Rect(0, 0, 10, 10), QRect(15, 15, 5, 5)),
+    Uneven("Clipped", Rect(0, 0, 37, 23), Rect(0, 0, 29, 31), Rect(3, 4, 14, 13)),
+    Uneven("ClipOutsideDest", Rect(0, 0, 37, 23), Rect(0, 0, 10, 10), Rect(15, 15, 20, 20)),
     Uneven("SwappedCorners", Rect(37, 23, 0, 0), Rect(29, 31, 0, 0)),
     Uneven("EmptySource", Rect(5, 5, 5, 20), Rect(0, 0, 29, 31)),
     Uneven("EmptyDest", Rect(0, 0, 37, 23), Rect(3, 3, 3, 31)),
@@ -153,7 +156,7 @@ TEST_P(StretchBuffers, LargeRectanglesDoNotOverflowTheMapping) {
     const TPixelSizes Sizes = GetParam();
     TBuffer Source = MakeBuffer(4, 1, Sizes.Source, true);
     TBuffer Dest = MakeBuffer(4, 1, Sizes.Dest, false);
-    StretchNearest(Source.View, Rect(-30000, 0, 30000, 1), Dest.View, Rect(-50000, 0, 50000, 1), QRect());
+    StretchNearest(Source.View, Rect(-30000, 0, 30000, 1), Dest.View, Rect(-50000, 0, 50000, 1), TRect{});
     const int Reads[] = {0, 0, 1, 1};
     for (int X = 0; X < 4; ++X) {
         for (int K = 0; K < Sizes.Dest; ++K) {
@@ -168,36 +171,35 @@ TEST_P(StretchBuffers, ReadsNothingPastUnpaddedSourceRows) {
     const TPixelSizes Sizes = GetParam();
     TBuffer Source = MakeBuffer(3, 2, Sizes.Source, true, 0);
     TBuffer Dest = MakeBuffer(9, 4, Sizes.Dest, false);
-    const std::vector<uint8_t> Want = Model(Source, Rect(0, 0, 3, 2), Dest, Rect(0, 0, 9, 4), QRect());
-    StretchNearest(Source.View, Rect(0, 0, 3, 2), Dest.View, Rect(0, 0, 9, 4), QRect());
+    const std::vector<uint8_t> Want = Model(Source, Rect(0, 0, 3, 2), Dest, Rect(0, 0, 9, 4), TRect{});
+    StretchNearest(Source.View, Rect(0, 0, 3, 2), Dest.View, Rect(0, 0, 9, 4), TRect{});
     ExpectModel(Dest, Want);
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelSizes, StretchBuffers, ::testing::ValuesIn(PixelSizes),
                          [](const auto& Info) { return SizesName(Info.param); });
 
-TEST(StretchImages, ConvertsTheSourceToTheDestinationFormat) {
-    QImage Source(2, 1, QImage::Format_RGB32);
-    Source.setPixel(0, 0, qRgb(255, 0, 0));
-    Source.setPixel(1, 0, qRgb(0, 0, 255));
-    QImage Dest(4, 2, QImage::Format_BGR888);
-    Dest.fill(Qt::white);
-    StretchNearest(Source, Rect(0, 0, 2, 1), Dest, Rect(0, 0, 4, 2), QRect());
-    EXPECT_EQ(Dest.pixel(1, 1), qRgb(255, 0, 0));
-    EXPECT_EQ(Dest.pixel(2, 0), qRgb(0, 0, 255));
-    EXPECT_EQ(Dest.constScanLine(0)[6], 255) << "blue byte first in BGR888";
+TEST(StretchStores, ConvertsTheSourceToTheDestinationFormat) {
+    TPixelStore Source(2, 1, pf32bit);
+    SetPixelValueAt(Source, 0, 0, PixelValueOf(RGB(255, 0, 0), pf32bit, {}));
+    SetPixelValueAt(Source, 1, 0, PixelValueOf(RGB(0, 0, 255), pf32bit, {}));
+    TPixelStore Dest(4, 2, pf24bit);
+    FillArea(Dest, Dest.Bounds(), clWhite);
+    StretchNearest(Source, Rect(0, 0, 2, 1), Dest, Rect(0, 0, 4, 2), TRect{});
+    EXPECT_EQ(PixelColorAt(Dest, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(PixelColorAt(Dest, 2, 0), RGB(0, 0, 255));
+    EXPECT_EQ(std::as_const(Dest).ScanLine(0)[6], 255) << "blue byte first in BGR888";
 }
 
-TEST(StretchImages, IntoPaletteImageFindsTheIndexOfEachColour) {
-    QImage Source(2, 1, QImage::Format_RGB32);
-    Source.setPixel(0, 0, qRgb(0, 255, 0));
-    Source.setPixel(1, 0, qRgb(255, 0, 0));
-    QImage Dest(2, 1, QImage::Format_Indexed8);
-    Dest.setColorTable({qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0)});
-    Dest.fill(0);
-    StretchNearest(Source, Rect(0, 0, 2, 1), Dest, Rect(0, 0, 2, 1), QRect());
-    EXPECT_EQ(Dest.constScanLine(0)[0], 2);
-    EXPECT_EQ(Dest.constScanLine(0)[1], 1);
+TEST(StretchStores, IntoPaletteStoreFindsTheIndexOfEachColour) {
+    TPixelStore Source(2, 1, pf32bit);
+    SetPixelValueAt(Source, 0, 0, PixelValueOf(RGB(0, 255, 0), pf32bit, {}));
+    SetPixelValueAt(Source, 1, 0, PixelValueOf(RGB(255, 0, 0), pf32bit, {}));
+    TPixelStore Dest(2, 1, pf8bit);
+    Dest.SetPalette({RGB(0, 0, 0), RGB(255, 0, 0), RGB(0, 255, 0)});
+    StretchNearest(Source, Rect(0, 0, 2, 1), Dest, Rect(0, 0, 2, 1), TRect{});
+    EXPECT_EQ(std::as_const(Dest).ScanLine(0)[0], 2);
+    EXPECT_EQ(std::as_const(Dest).ScanLine(0)[1], 1);
 }
 
 TEST(StretchBuffersRefused, PixelSizesOtherThanEqualOrFourIntoThree) {
@@ -205,7 +207,7 @@ TEST(StretchBuffersRefused, PixelSizesOtherThanEqualOrFourIntoThree) {
     for (const TPixelSizes& Sizes : Refused) {
         TBuffer Source = MakeBuffer(2, 2, Sizes.Source, true);
         TBuffer Dest = MakeBuffer(2, 2, Sizes.Dest, false);
-        EXPECT_THROW(StretchNearest(Source.View, Rect(0, 0, 2, 2), Dest.View, Rect(0, 0, 2, 2), QRect()),
+        EXPECT_THROW(StretchNearest(Source.View, Rect(0, 0, 2, 2), Dest.View, Rect(0, 0, 2, 2), TRect{}),
                      EInvalidGraphic)
             << SizesName(Sizes);
     }
@@ -216,13 +218,18 @@ TEST(StretchBuffersRefused, PixelSizesOtherThanEqualOrFourIntoThree) {
 namespace {
 // The destination pixels whose source, by the stretch's own rule, lies in Area: counted one by
 // one, as a model of DestAreaOf.
-QRect DestAreaByRule(const QRect& Area, const TRect& S, const TRect& D) {
-    QRect Found;
+TRect DestAreaByRule(const TRect& Area, const TRect& S, const TRect& D) {
+    TRect Found{};
+    bool Any = false;
     for (int Y = D.Top; Y < D.Bottom; ++Y) {
         const int SY = S.Top + int(int64_t(Y - D.Top) * S.Height() / D.Height());
         for (int X = D.Left; X < D.Right; ++X) {
             const int SX = S.Left + int(int64_t(X - D.Left) * S.Width() / D.Width());
-            if (Area.contains(SX, SY)) Found |= QRect(X, Y, 1, 1);
+            if (SX < Area.Left || SX >= Area.Right || SY < Area.Top || SY >= Area.Bottom) continue;
+            Found = Any ? Rect(std::min(Found.Left, X), std::min(Found.Top, Y), std::max(Found.Right, X + 1),
+                               std::max(Found.Bottom, Y + 1))
+                        : Rect(X, Y, X + 1, Y + 1);
+            Any = true;
         }
     }
     return Found;
@@ -232,19 +239,19 @@ QRect DestAreaByRule(const QRect& Area, const TRect& S, const TRect& D) {
 // A change in a part of the screen alters exactly these pixels of the picture: squeezed,
 // enlarged, off the origin, at the edges and for one pixel.
 TEST(StretchNearest, DestAreaOfAChangeIsWhereItsPixelsGo) {
-    const std::vector<std::tuple<TRect, TRect, QRect>> Cases = {
-        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), QRect(10, 20, 30, 40)},
-        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), QRect(191, 107, 1, 1)},
-        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), QRect(0, 0, 1, 1)},
-        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), QRect(1, 1, 1, 1)},   // a pixel no column reads
-        {Rect(0, 0, 80, 60), Rect(0, 0, 120, 90), QRect(5, 7, 3, 2)},
-        {Rect(0, 0, 80, 60), Rect(0, 0, 120, 90), QRect(0, 0, 80, 60)},
-        {Rect(10, 5, 90, 65), Rect(3, 4, 123, 94), QRect(12, 6, 20, 30)},
-        {Rect(0, 0, 7, 3), Rect(0, 0, 120, 90), QRect(6, 2, 1, 1)},
+    const std::vector<std::tuple<TRect, TRect, TRect>> Cases = {
+        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), Rect(10, 20, 40, 60)},
+        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), Rect(191, 107, 192, 108)},
+        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), Rect(0, 0, 1, 1)},
+        {Rect(0, 0, 192, 108), Rect(0, 0, 120, 90), Rect(1, 1, 2, 2)},   // a pixel no column reads
+        {Rect(0, 0, 80, 60), Rect(0, 0, 120, 90), Rect(5, 7, 8, 9)},
+        {Rect(0, 0, 80, 60), Rect(0, 0, 120, 90), Rect(0, 0, 80, 60)},
+        {Rect(10, 5, 90, 65), Rect(3, 4, 123, 94), Rect(12, 6, 32, 36)},
+        {Rect(0, 0, 7, 3), Rect(0, 0, 120, 90), Rect(6, 2, 7, 3)},
     };
     for (const auto& [S, D, Area] : Cases) {
-        SCOPED_TRACE(testing::Message() << "area " << Area.x() << "," << Area.y() << " " << Area.width() << "x"
-                                        << Area.height() << " of " << S.Width() << "x" << S.Height());
+        SCOPED_TRACE(testing::Message() << "area " << Area.Left << "," << Area.Top << " " << Area.Width() << "x"
+                                        << Area.Height() << " of " << S.Width() << "x" << S.Height());
         EXPECT_EQ(DestAreaOf(Area, S, D), DestAreaByRule(Area, S, D));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <new>
 #include <jpeglib.h>
 
 #include "SysUtils.h"
@@ -66,18 +67,25 @@ bool Start(TJpegDecoder& D) {
     return true;
 }
 
-bool ReadRows(TJpegDecoder& D, uchar* Bits, qsizetype BytesPerLine) {
+bool ReadRows(TJpegDecoder& D, uint8_t* Bits, size_t BytesPerLine) {
     if (setjmp(D.Errors.Jump)) return false;
     while (D.Info.output_scanline < D.Info.output_height) {
-        JSAMPROW Row = Bits + qsizetype(D.Info.output_scanline) * BytesPerLine;
+        JSAMPROW Row = Bits + size_t(D.Info.output_scanline) * BytesPerLine;
         jpeg_read_scanlines(&D.Info, &Row, 1);
     }
     jpeg_finish_decompress(&D.Info);
     return true;
 }
+TPixelStore NewPicture(int Width, int Height) {
+    try {
+        return TPixelStore(Width, Height, pf24bit);
+    } catch (const std::bad_alloc&) {
+        throw EInvalidGraphic("Unsupported JPEG image: too large");
+    }
+}
 }  // namespace
 
-QImage DecodeJpeg(std::span<const unsigned char> Data) {
+TPixelStore DecodeJpeg(std::span<const unsigned char> Data) {
     if (Data.empty()) throw EInvalidGraphic("Invalid JPEG image: no data");
     TJpegDecoder D(Data);
     if (!ReadHeader(D)) D.Fail();
@@ -89,9 +97,8 @@ QImage DecodeJpeg(std::span<const unsigned char> Data) {
         throw EInvalidGraphic("Unsupported JPEG image: too large");
     }
     if (!Start(D)) D.Fail();
-    QImage Image(int(D.Info.output_width), int(D.Info.output_height), QImage::Format_BGR888);
-    if (Image.isNull()) throw EInvalidGraphic("Unsupported JPEG image: too large");
-    if (!ReadRows(D, Image.bits(), Image.bytesPerLine())) D.Fail();
+    TPixelStore Image = NewPicture(int(D.Info.output_width), int(D.Info.output_height));
+    if (!ReadRows(D, Image.Bits(), size_t(Image.BytesPerLine()))) D.Fail();
     return Image;
 }
 

@@ -1,10 +1,10 @@
-#include <QCoreApplication>
-
 #include "Application.h"
 #include "Graphics.h"
 #include "Resources.h"
+#include "BitmapImpl.h"
 #include "BmpFile.h"
 #include "FileWriter.h"
+#include "MainThread.h"
 
 namespace platform {
 
@@ -21,13 +21,14 @@ std::unique_ptr<TBitmap> BitmapOf(TGraphic& Graphic) {
 // From the writer's thread to the error box, through the event loop of the window's thread; the
 // queue keeps the failures in the order of the saves.
 void ReportToErrorBox(const EInOutError& Failure) {
-    QCoreApplication* Loop = QCoreApplication::instance();
-    if (!Loop) return;
-    QMetaObject::invokeMethod(
-        Loop, [Message = String(Failure.what()), FileName = Failure.FileName()] { Application->ShowException(Message, FileName); },
-        Qt::QueuedConnection);
+    PostToMainThread(
+        [Message = String(Failure.what()), FileName = Failure.FileName()] { Application->ShowException(Message, FileName); });
 }
 }  // namespace
+
+struct TPicture::Saves {
+    TFileWriter Writer{ReportToErrorBox};
+};
 
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
@@ -52,17 +53,17 @@ void TPicture::LoadFromResource(const String& Name) {
 // An empty picture writes nothing.
 void TPicture::SaveToFile(const String& FileName) {
     if (!FGraphic) return;
-    if (!FWriter) FWriter = std::make_unique<TFileWriter>(ReportToErrorBox);
-    FWriter->Save(FileName, [this](TPageBuffer& Into) {
-        if (auto* Held = dynamic_cast<TBitmap*>(FGraphic.get())) return EncodeBmp(*Held, Into);
-        return EncodeBmp(*BitmapOf(*FGraphic), Into);
+    if (!FSaves) FSaves = std::make_unique<Saves>();
+    FSaves->Writer.Save(FileName, [this](TPageBuffer& Into) {
+        if (auto* Held = dynamic_cast<TBitmap*>(FGraphic.get())) return EncodeBmp(StoreOf(*Held), Into);
+        return EncodeBmp(StoreOf(*BitmapOf(*FGraphic)), Into);
     });
 }
 
-bool TPicture::SavesBacklogged() const { return FWriter && FWriter->Full(); }
+bool TPicture::SavesBacklogged() const { return FSaves && FSaves->Writer.Full(); }
 
 void TPicture::WaitForSaves() {
-    if (FWriter) FWriter->WaitUntilWritten();
+    if (FSaves) FSaves->Writer.WaitUntilWritten();
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "BitmapImpl.h"
 
 namespace platform {
 
@@ -26,7 +25,7 @@ private:
 
 bool IsBitFields(TPixelFormat Format) { return Format == pf15bit || Format == pf16bit; }
 
-uint8_t* WriteHeaders(TByteWriter W, const TBitmap& Bitmap, TPixelFormat Format, uint32_t ImageSize) {
+uint8_t* WriteHeaders(TByteWriter W, const TPixelStore& Bitmap, TPixelFormat Format, uint32_t ImageSize) {
     const uint32_t Offset = BmpPixelOffset(Format);
     W.U16('B' | ('M' << 8));
     W.U32(Offset + ImageSize);
@@ -52,7 +51,11 @@ uint8_t* WriteHeaders(TByteWriter W, const TBitmap& Bitmap, TPixelFormat Format,
         W.U32(0x07E0);
         W.U32(0x001F);
     } else if (Format == pf8bit) {
-        for (TColor C : Bitmap.Palette()) W.U32(uint32_t(GetBValue(C) | GetGValue(C) << 8 | GetRValue(C) << 16));
+        const std::vector<TColor>& Palette = Bitmap.Palette();   // 256 entries; black for any missing
+        for (size_t I = 0; I < 256; ++I) {
+            const TColor C = I < Palette.size() ? Palette[I] : clBlack;
+            W.U32(uint32_t(GetBValue(C) | GetGValue(C) << 8 | GetRValue(C) << 16));
+        }
     }
     return W.At();
 }
@@ -83,28 +86,27 @@ uint32_t BmpPixelOffset(TPixelFormat Format) {
     return Headers;
 }
 
-uint32_t BmpFileSize(const TBitmap& Bitmap) {
-    return BmpPixelOffset(Bitmap.PixelFormat()) + BmpRowSize(Bitmap.Width(), Bitmap.PixelFormat()) * uint32_t(Bitmap.Height());
+uint32_t BmpFileSize(const TPixelStore& Bitmap) {
+    return BmpPixelOffset(Bitmap.Format()) + BmpRowSize(Bitmap.Width(), Bitmap.Format()) * uint32_t(Bitmap.Height());
 }
 
-std::span<const uint8_t> EncodeBmp(TBitmap& Bitmap, TPageBuffer& Into) {
-    const TPixelFormat Format = Bitmap.PixelFormat();
+std::span<const uint8_t> EncodeBmp(const TPixelStore& Bitmap, TPageBuffer& Into) {
+    const TPixelFormat Format = Bitmap.Format();
     const int Width = Bitmap.Width(), Height = Bitmap.Height();
     const uint32_t RowSize = BmpRowSize(Width, Format);
     const uint32_t FileSize = BmpFileSize(Bitmap);
     uint8_t* File = Into.Reserve(FileSize);
     uint8_t* Row = WriteHeaders(TByteWriter(File), Bitmap, Format, RowSize * uint32_t(Height));
-    const QImage& Image = Bitmap.Internal().Image;
     const size_t PixelBytes = size_t(Width) * BmpBitCount(Format) / 8;
     for (int Y = Height - 1; Y >= 0; --Y, Row += RowSize) {
-        std::memcpy(Row, Image.constScanLine(Y), PixelBytes);
+        std::memcpy(Row, Bitmap.ScanLine(Y), PixelBytes);
         std::memset(Row + PixelBytes, 0, RowSize - PixelBytes);   // the buffer holds an earlier file
         if (Format == pf32bit) ClearReservedBytes(Row, Width);
     }
     return {File, FileSize};
 }
 
-std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap) {
+std::vector<uint8_t> EncodeBmp(const TPixelStore& Bitmap) {
     TPageBuffer Buffer;
     const std::span<const uint8_t> File = EncodeBmp(Bitmap, Buffer);
     return {File.begin(), File.end()};

@@ -1,12 +1,12 @@
 #pragma once
 // Layer-internal: JPEG decoding through libjpeg.
-#include <QImage>
 #include <span>
+#include "PixelStore.h"
 
 namespace platform {
 
-// Baseline or progressive, three colour components, into a BGR888 image. A corrupt, truncated
+// Baseline or progressive, three colour components, into a pf24bit store. A corrupt, truncated
 // or unsupported stream throws EInvalidGraphic; libjpeg's own messages never reach stderr.
-QImage DecodeJpeg(std::span<const unsigned char> Data);
+TPixelStore DecodeJpeg(std::span<const unsigned char> Data);
 
 }  // namespace platform

@@ -1,16 +1,15 @@
 #include "Graphics.h"
 
-#include <QPainter>
-#include <QFontMetrics>
 #include <array>
 #include <cmath>
 #include <utility>
 
 #include "Classes.h"
 #include "CanvasTarget.h"
-#include "FontMatch.h"
-#include "QtConversions.h"
+#include "PixelConvert.h"
+#include "PixelDrawing.h"
 #include "Stretch.h"
+#include "TextRenderer.h"
 
 namespace platform {
 
@@ -75,11 +74,6 @@ constexpr TIdentMapEntry ColorNames[] = {
     {SystemColor(30), "clMenuBar"},
 };
 
-QRect ToQRect(const TRect& R) {
-    const TRect N = R.Normalized();
-    return QRect(N.Left, N.Top, N.Width(), N.Height());
-}
-
 // CLR_INVALID: what a pixel read outside the surface gives.
 constexpr TColor InvalidColor = -1;
 }  // namespace
@@ -108,24 +102,21 @@ int TFont::Size() const { return int(std::lround(FHeight * 72.0 / 96.0)); }
 void TFont::SetSize(int Points) { FHeight = int(std::lround(Points * 96.0 / 72.0)); }
 
 namespace {
-// QPainter cannot paint on palette images; copies into them go through StretchNearest.
-QImage& PaintableImage(const TCanvas& Canvas) {
-    QImage& Image = TargetImage(Canvas);
-    if (Image.format() == QImage::Format_Indexed8) throw EInvalidGraphic("Cannot draw on an 8-bit bitmap");
+// Fills, frames and text are not drawn on palette stores; copies into them are.
+TPixelStore& PaintableImage(const TCanvas& Canvas) {
+    TPixelStore& Image = TargetImage(Canvas);
+    if (Image.Format() == pf8bit) throw EInvalidGraphic("Cannot draw on an 8-bit bitmap");
     return Image;
 }
 
-void PreparePainter(QPainter& Painter, const TCanvasTarget& Target) {
-    if (!Target.Clip().isNull()) Painter.setClipRect(Target.Clip());
-    Painter.translate(Target.Origin());
-    Painter.setRenderHint(QPainter::Antialiasing, false);
-    Painter.setRenderHint(QPainter::TextAntialiasing, false);
+TRect InImage(const TRect& CanvasRect, const TCanvasTarget& Target) {
+    const TPixelPoint Origin = Target.Origin();
+    return Moved(CanvasRect.Normalized(), Origin.X, Origin.Y);
 }
 
-QFontMetrics MetricsFor(const TCanvas& Canvas, const QFont& Font) {
-    QImage* Image = Canvas.Target() ? Canvas.Target()->Image() : nullptr;
-    if (Image && !Image->isNull()) return QFontMetrics(Font, Image);
-    return QFontMetrics(Font);
+// R (canvas coordinates) in a plain colour, as far as the target lets drawing reach.
+void Fill(TPixelStore& Image, TCanvasTarget& Target, const TRect& R, TColor Color) {
+    FillArea(Image, Intersection(InImage(R, Target), DrawableArea(Target, Image)), ColorToRGB(Color));
 }
 }  // namespace
 
@@ -134,120 +125,96 @@ TCanvas::~TCanvas() = default;
 
 void TCanvas::SetHandle(HDC Value) { FHandle = Value; }
 
-void TCanvas::SetTarget(std::unique_ptr<TCanvasTarget> Target) { FTarget = std::move(Target); }
-
 void TCanvas::FillRect(const TRect& R) {
-    QImage& Image = PaintableImage(*this);
+    TPixelStore& Image = PaintableImage(*this);
     if (FBrush.Style() == bsClear) return;
-    const QRect Area = ToQRect(R);
-    {
-        QPainter Painter(&Image);
-        PreparePainter(Painter, *FTarget);
-        Painter.fillRect(Area, QColorOf(FBrush.Color()));
-    }
-    ReportChange(*FTarget, Image, Area);
+    Fill(Image, *FTarget, R, FBrush.Color());
+    ReportChange(*FTarget, Image, R);
 }
 
 // Like the GDI call: the outermost row and column of R on each side, in the brush colour.
 void TCanvas::FrameRect(const TRect& R) {
-    QImage& Image = PaintableImage(*this);
+    TPixelStore& Image = PaintableImage(*this);
     if (FBrush.Style() == bsClear) return;
-    const QRect Area = ToQRect(R);
-    if (Area.isEmpty()) return;
-    {
-        QPainter Painter(&Image);
-        PreparePainter(Painter, *FTarget);
-        const QColor Color = QColorOf(FBrush.Color());
-        const int W = Area.width(), H = Area.height();
-        Painter.fillRect(QRect(Area.left(), Area.top(), W, 1), Color);
-        Painter.fillRect(QRect(Area.left(), Area.top() + H - 1, W, 1), Color);
-        Painter.fillRect(QRect(Area.left(), Area.top(), 1, H), Color);
-        Painter.fillRect(QRect(Area.left() + W - 1, Area.top(), 1, H), Color);
-    }
-    ReportChange(*FTarget, Image, Area);
+    const TRect A = R.Normalized();
+    if (!HasArea(A)) return;
+    const TColor Color = FBrush.Color();
+    Fill(Image, *FTarget, Rect(A.Left, A.Top, A.Right, A.Top + 1), Color);
+    Fill(Image, *FTarget, Rect(A.Left, A.Bottom - 1, A.Right, A.Bottom), Color);
+    Fill(Image, *FTarget, Rect(A.Left, A.Top, A.Left + 1, A.Bottom), Color);
+    Fill(Image, *FTarget, Rect(A.Right - 1, A.Top, A.Right, A.Bottom), Color);
+    ReportChange(*FTarget, Image, A);
 }
 
 // Like the GDI call: the dots start at R's top-left corner and alternate along its outline.
 void TCanvas::DrawFocusRect(const TRect& R) {
-    QImage& Image = PaintableImage(*this);
-    const QRect Area = ToQRect(R);
-    if (Area.isEmpty()) return;
-    const QPoint Origin = FTarget->Origin();
-    const QRect Clip = FTarget->Clip().isNull() ? Image.rect() : FTarget->Clip() & Image.rect();
+    TPixelStore& Image = PaintableImage(*this);
+    const TRect A = R.Normalized();
+    if (!HasArea(A)) return;
+    const TPixelPoint Origin = FTarget->Origin();
+    const TRect Clip = DrawableArea(*FTarget, Image);
     auto Dot = [&](int X, int Y) {
-        const QPoint At = QPoint(X, Y) + Origin;
-        if ((X - Area.left() + Y - Area.top()) % 2 == 0 && Clip.contains(At))
-            Image.setPixel(At, Image.pixel(At) ^ 0x00FFFFFFu);
+        const int AtX = X + Origin.X, AtY = Y + Origin.Y;
+        const bool Inside = AtX >= Clip.Left && AtX < Clip.Right && AtY >= Clip.Top && AtY < Clip.Bottom;
+        if ((X - A.Left + Y - A.Top) % 2 == 0 && Inside) InvertPixel(Image, AtX, AtY);
     };
-    for (int X = Area.left(); X <= Area.right(); ++X) {
-        Dot(X, Area.top());
-        if (Area.height() > 1) Dot(X, Area.bottom());
+    const int Right = A.Right - 1, Bottom = A.Bottom - 1;
+    for (int X = A.Left; X <= Right; ++X) {
+        Dot(X, A.Top);
+        if (A.Height() > 1) Dot(X, Bottom);
     }
-    for (int Y = Area.top() + 1; Y < Area.bottom(); ++Y) {
-        Dot(Area.left(), Y);
-        if (Area.width() > 1) Dot(Area.right(), Y);
+    for (int Y = A.Top + 1; Y < Bottom; ++Y) {
+        Dot(A.Left, Y);
+        if (A.Width() > 1) Dot(Right, Y);
     }
-    ReportChange(*FTarget, Image, Area);
+    ReportChange(*FTarget, Image, A);
 }
 
 void TCanvas::TextOut(int X, int Y, const String& Text) {
-    QImage& Image = PaintableImage(*this);
-    const QFont Font = FontFor(FFont);
-    const QFontMetrics Metrics(Font, &Image);
-    const QString Str = ToQString(Text);
-    const QRect Cell(X, Y, Metrics.horizontalAdvance(Str), Metrics.height());
-    {
-        QPainter Painter(&Image);
-        PreparePainter(Painter, *FTarget);
-        if (FBrush.Style() != bsClear) Painter.fillRect(Cell, QColorOf(FBrush.Color()));
-        Painter.setFont(Font);
-        Painter.setPen(QColorOf(FFont.Color()));
-        Painter.drawText(QPoint(X, Y + Metrics.ascent()), Str);
+    TPixelStore& Image = PaintableImage(*this);
+    TTextRenderer& Renderer = TextRenderer();
+    const TRect Cell = Rect(X, Y, X + Renderer.TextWidth(FFont, Text), Y + Renderer.FontHeight(FFont));
+    if (FBrush.Style() != bsClear) Fill(Image, *FTarget, Cell, FBrush.Color());
+    const TRect Clip = DrawableArea(*FTarget, Image);
+    if (HasArea(Clip)) {
+        const TPixelPoint Origin = FTarget->Origin();
+        Renderer.DrawText(Image, X + Origin.X, Y + Origin.Y, FFont, ColorToRGB(FFont.Color()), Text, Clip);
     }
     ReportChange(*FTarget, Image, Cell);
 }
 
-int TCanvas::TextWidth(const String& Text) {
-    const QFont Font = FontFor(FFont);
-    return MetricsFor(*this, Font).horizontalAdvance(ToQString(Text));
-}
+int TCanvas::TextWidth(const String& Text) { return TextRenderer().TextWidth(FFont, Text); }
 
 int TCanvas::TextHeight(const String& Text) {
     (void)Text;   // one line: the font's height, whatever the letters
-    const QFont Font = FontFor(FFont);
-    return MetricsFor(*this, Font).height();
+    return TextRenderer().FontHeight(FFont);
 }
 
 void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) {
-    QImage& Image = TargetImage(*this);
-    const TRect DestN = Dest.Normalized();
-    const QPoint Origin = FTarget->Origin();
-    const TRect DestInImage = Rect(DestN.Left + Origin.x(), DestN.Top + Origin.y(), DestN.Right + Origin.x(),
-                                   DestN.Bottom + Origin.y());
+    TPixelStore& Image = TargetImage(*this);
+    const TRect DestInImage = InImage(Dest, *FTarget);
     if (Source.Handle()) {
         Source.Handle()->StretchTo(Image, DestInImage, FTarget->Clip(), SourceRect);
     } else {
-        QImage& From = TargetImage(Source);
-        const QPoint SourceOrigin = Source.Target()->Origin();
-        const TRect S = SourceRect.Normalized();
-        const TRect SourceInImage = Rect(S.Left + SourceOrigin.x(), S.Top + SourceOrigin.y(),
-                                         S.Right + SourceOrigin.x(), S.Bottom + SourceOrigin.y());
-        // A copy within one image must not read what it has already written.
+        const TPixelStore& From = TargetImage(Source);
+        const TRect SourceInImage = InImage(SourceRect, *Source.FTarget);
+        // A copy within one store must not read what it has already written.
         if (&From == &Image) {
-            const QImage Snapshot = From.copy();
+            const TPixelStore Snapshot = From;
             StretchNearest(Snapshot, SourceInImage, Image, DestInImage, FTarget->Clip());
         } else {
             StretchNearest(From, SourceInImage, Image, DestInImage, FTarget->Clip());
         }
     }
-    ReportChange(*FTarget, Image, ToQRect(DestN));
+    ReportChange(*FTarget, Image, Dest);
 }
 
 TColor TCanvas::Pixel(int X, int Y) {
-    const QImage& Image = TargetImage(*this);
-    const QPoint At = QPoint(X, Y) + FTarget->Origin();
-    if (!Image.rect().contains(At)) return InvalidColor;
-    return ColorOfQRgb(Image.pixel(At));
+    const TPixelStore& Image = TargetImage(*this);
+    const TPixelPoint Origin = FTarget->Origin();
+    const int AtX = X + Origin.X, AtY = Y + Origin.Y;
+    if (AtX < 0 || AtY < 0 || AtX >= Image.Width() || AtY >= Image.Height()) return InvalidColor;
+    return PixelColorAt(Image, AtX, AtY);
 }
 
 }  // namespace platform

@@ -1,26 +1,27 @@
 #pragma once
-// Layer-internal: the BMP bytes of a bitmap.
+// Layer-internal: the BMP bytes of a pixel store.
 #include <cstdint>
 #include <span>
 #include <vector>
 #include "Graphics.h"
 #include "PageBuffer.h"
+#include "PixelStore.h"
 
 namespace platform {
 
 // File header (14 bytes) + BITMAPINFOHEADER (40 bytes), then the masks of a bit-field format
-// (15 and 16 bits) or the 256-entry colour table (8 bits), then rows bottom-up padded to 4 bytes.
+// (15 and 16 bits) or the 256-entry colour table (8 bits, the store's palette), then rows bottom-up padded to 4 bytes.
 // Resolution fields are 0 (no resolution given); biClrUsed is 256 for 8 bits, else 0.
 constexpr uint32_t BmpFileHeaderSize = 14;
 constexpr uint32_t BmpInfoHeaderSize = 40;
 uint32_t BmpBitCount(TPixelFormat Format);
 uint32_t BmpRowSize(int Width, TPixelFormat Format);
 uint32_t BmpPixelOffset(TPixelFormat Format);
-uint32_t BmpFileSize(const TBitmap& Bitmap);
+uint32_t BmpFileSize(const TPixelStore& Bitmap);
 // The whole file, written into Into from its start (every byte, padding included); the span
 // of it the file takes.
-std::span<const uint8_t> EncodeBmp(TBitmap& Bitmap, TPageBuffer& Into);
+std::span<const uint8_t> EncodeBmp(const TPixelStore& Bitmap, TPageBuffer& Into);
 // The whole file, as bytes of its own.
-std::vector<uint8_t> EncodeBmp(TBitmap& Bitmap);
+std::vector<uint8_t> EncodeBmp(const TPixelStore& Bitmap);
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "Stretch.h"
 
+#include "PixelConvert.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -136,17 +138,16 @@ bool Stretchable(int SourceBpp, int DestBpp) {
 }  // namespace
 
 void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelBuffer& Dest,
-                    const TRect& DestRect, const QRect& DestClip) {
+                    const TRect& DestRect, const TRect& DestClip) {
     const TRect S = SourceRect.Normalized();
     const TRect D = DestRect.Normalized();
     if (S.Width() == 0 || S.Height() == 0 || D.Width() == 0 || D.Height() == 0) return;
     if (!Stretchable(Source.BytesPerPixel, Dest.BytesPerPixel))
         throw EInvalidGraphic("Stretch between different pixel sizes");
-    const bool Clipped = !DestClip.isNull();
-    const TSpan Columns = Visible(D.Left, D.Right, Dest.Width, Clipped ? DestClip.left() : 0,
-                                  Clipped ? DestClip.right() + 1 : Dest.Width);
-    const TSpan Rows = Visible(D.Top, D.Bottom, Dest.Height, Clipped ? DestClip.top() : 0,
-                               Clipped ? DestClip.bottom() + 1 : Dest.Height);
+    const TRect Clip = DestClip.Normalized();
+    const bool Clipped = Clip.Width() > 0 && Clip.Height() > 0;
+    const TSpan Columns = Visible(D.Left, D.Right, Dest.Width, Clipped ? Clip.Left : 0, Clipped ? Clip.Right : Dest.Width);
+    const TSpan Rows = Visible(D.Top, D.Bottom, Dest.Height, Clipped ? Clip.Top : 0, Clipped ? Clip.Bottom : Dest.Height);
     if (Columns.Begin >= Columns.End || Rows.Begin >= Rows.End) return;
 
     const TColumnMap Map = MapColumns(Source, S, D, Columns);
@@ -169,30 +170,27 @@ void StretchNearest(const TPixelBuffer& Source, const TRect& SourceRect, TPixelB
     }
 }
 
-void StretchNearest(const QImage& Source, const TRect& SourceRect, QImage& Dest, const TRect& DestRect,
-                    const QRect& DestClip) {
-    if (Source.isNull() || Dest.isNull()) return;
-    QImage Converted;
-    const QImage* From = &Source;
-    if (Source.format() != Dest.format()) {
-        Converted = Dest.format() == QImage::Format_Indexed8
-                        ? Source.convertToFormat(QImage::Format_Indexed8, Dest.colorTable())
-                        : Source.convertToFormat(Dest.format());
-        From = &Converted;
+void StretchNearest(const TPixelStore& Source, const TRect& SourceRect, TPixelStore& Dest, const TRect& DestRect,
+                    const TRect& DestClip) {
+    if (Source.Empty() || Dest.Empty()) return;
+    TPixelBuffer DestBuffer = Dest.Pixels();
+    if (Source.Format() == Dest.Format()) {
+        StretchNearest(Source.PixelsForReading(), SourceRect, DestBuffer, DestRect, DestClip);
+        return;
     }
-    TPixelBuffer DestBuffer = PixelsOf(Dest);
-    StretchNearest(PixelsOf(*From), SourceRect, DestBuffer, DestRect, DestClip);
+    const TPixelStore From = Converted(Source, Dest.Format(), Dest.Palette());
+    StretchNearest(From.PixelsForReading(), SourceRect, DestBuffer, DestRect, DestClip);
 }
 
-QRect DestAreaOf(const QRect& SourceArea, const TRect& SourceRect, const TRect& DestRect) {
+TRect DestAreaOf(const TRect& SourceArea, const TRect& SourceRect, const TRect& DestRect) {
     const TRect S = SourceRect.Normalized();
     const TRect D = DestRect.Normalized();
-    if (S.Width() == 0 || S.Height() == 0 || SourceArea.isEmpty()) return {};
-    const TSpan Columns =
-        DestSpanOf(SourceArea.left(), SourceArea.right() + 1, S.Left, S.Width(), D.Left, D.Width());
-    const TSpan Rows = DestSpanOf(SourceArea.top(), SourceArea.bottom() + 1, S.Top, S.Height(), D.Top, D.Height());
+    const TRect A = SourceArea.Normalized();
+    if (S.Width() == 0 || S.Height() == 0 || A.Width() == 0 || A.Height() == 0) return {};
+    const TSpan Columns = DestSpanOf(A.Left, A.Right, S.Left, S.Width(), D.Left, D.Width());
+    const TSpan Rows = DestSpanOf(A.Top, A.Bottom, S.Top, S.Height(), D.Top, D.Height());
     if (Columns.Begin >= Columns.End || Rows.Begin >= Rows.End) return {};
-    return QRect(QPoint(Columns.Begin, Rows.Begin), QPoint(Columns.End - 1, Rows.End - 1));
+    return Rect(Columns.Begin, Rows.Begin, Columns.End, Rows.End);
 }
 
 }  // namespace platform

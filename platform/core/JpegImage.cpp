@@ -1,7 +1,7 @@
 #include "Graphics.h"
 #include "BitmapImpl.h"
 #include "Jpeg.h"
-#include "QtConversions.h"
+#include "PixelConvert.h"
 
 namespace platform {
 
@@ -10,9 +10,9 @@ TJPEGImage::~TJPEGImage() = default;
 
 // A failed load keeps the picture held before.
 void TJPEGImage::LoadFromMemory(std::span<const unsigned char> Data) {
-    QImage Decoded = DecodeJpeg(Data);
+    TPixelStore Decoded = DecodeJpeg(Data);
     auto Bitmap = std::make_unique<TBitmap>();
-    Bitmap->Internal().Image = std::move(Decoded);
+    StoreOf(*Bitmap) = std::move(Decoded);
     FBitmap = std::move(Bitmap);
 }
 
@@ -26,7 +26,7 @@ void TJPEGImage::Draw(TCanvas& Canvas, int X, int Y) {
 // -1 (no colour) outside the picture.
 TColor TJPEGImage::Pixel(int X, int Y) const {
     if (!FBitmap || X < 0 || Y < 0 || X >= Width() || Y >= Height()) return -1;
-    return ColorOfQRgb(FBitmap->Internal().Image.pixel(X, Y));
+    return PixelColorAt(StoreOf(*FBitmap), X, Y);
 }
 
 }  // namespace platform

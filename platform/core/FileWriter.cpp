@@ -1,6 +1,6 @@
 #include "FileWriter.h"
 
-#include "FileSave.h"
+#include "FileSaver.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Layer-internal: a byte buffer on page boundaries kept from one use to the next, as direct
-// (uncached) file writes need.
+// The back end: a byte buffer on page boundaries kept from one use to the next, as direct
+// (uncached) file writes need. Defined by the operating system's room.
 #include <cstddef>
 #include <cstdint>
 
