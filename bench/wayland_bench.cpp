@@ -35,8 +35,8 @@ void Print(const char* What, const TFigures& F) { ::Print(60, What, F); }
 int main(int argc, char** argv) {
     const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     TWlrScreencopy Screen;
-    const QRect Monitor = Screen.PrimaryMonitor();
-    if (Monitor.isEmpty()) {
+    const TRect Monitor = Screen.PrimaryMonitor();
+    if (Monitor.Width() <= 0 || Monitor.Height() <= 0) {
         std::fprintf(stderr, "wayland_bench needs a wlroots compositor: %s\n", Screen.LastError().c_str());
         return 1;
     }
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(1200, 900);
     TPixelBuffer To = PixelsOf(Bitmap.Internal().Image);
-    const TRect Whole = Rect(0, 0, Monitor.width(), Monitor.height());
-    std::printf("screencopy of %s, %dx%d into 1200x900, %d runs\n", Screen.PrimaryName().c_str(), Monitor.width(),
-                Monitor.height(), Runs);
+    const TRect Whole = Rect(0, 0, Monitor.Width(), Monitor.Height());
+    std::printf("screencopy of %s, %dx%d into 1200x900, %d runs\n", Screen.PrimaryName().c_str(), Monitor.Width(),
+                Monitor.Height(), Runs);
 
     Print("capture, back to back:", Measure(Runs, [&] { Screen.Read(Monitor); }));
     Print("capture, spaced as shots are:", Measure(Runs, [&] { Screen.Read(Monitor); }, true));
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     Print("  stretch 32 to 24 bits:",
           Measure(Runs, [&] { StretchNearest(Pixels, Whole, To, Rect(0, 0, 1200, 900), QRect()); }));
     const auto Shot = [&] {
-        const QRect Primary = Screen.PrimaryMonitor();
+        const TRect Primary = Screen.PrimaryMonitor();
         StretchNearest(Screen.Read(Primary), Whole, To, Rect(0, 0, 1200, 900), QRect());
         Bitmap.SaveToFile("wayland_bench.bmp");
     };

@@ -8,6 +8,7 @@
 #include "ClientSurface.h"
 #include "Dispatch.h"
 #include "QtConversions.h"
+#include "ScreenConversions.h"
 #include "ScreenSource.h"
 #include "Stretch.h"
 
@@ -29,7 +30,7 @@ TOpenContexts& OpenContexts() {
 QRect PrimaryDisplay() {
     TScreenSource& Source = ScreenSource();
     if (OpenContexts().Count > 0) return OpenContexts().Monitor;
-    if (Source.Connected()) return Source.PrimaryMonitor();
+    if (Source.Connected()) return QRectOf(Source.PrimaryMonitor());
     const QScreen* Primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
     return Primary ? Primary->geometry() : QRect();
 }
@@ -72,22 +73,22 @@ public:
         TScreenSource& Display = ScreenSource();
         const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
         // Only the part on the root can be read; the rest reads as 0.
-        const QRect Readable =
-            QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Display.ReadableArea();
+        const QRect Readable = QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) &
+                               QRectOf(Display.ReadableArea());
         const TRect InPixels = Moved(OnRoot, -Readable.topLeft());
         TLastStretch This{Dest.cacheKey(), DestRect, InPixels, DestClip, Readable};
         const bool Again = LastStretch().SameAs(This);
         LastStretch() = {};
         TPixelBuffer Pixels{};
-        std::vector<QRect> Changed;
-        if (Again && !Readable.isEmpty() && Display.ReadChanges(Readable, Pixels, Changed)) {
-            for (const QRect& Change : Changed) {
-                const QRect Area = DestAreaOf(Change, InPixels, DestRect);
+        std::vector<TRect> Changed;
+        if (Again && !Readable.isEmpty() && Display.ReadChanges(TRectOf(Readable), Pixels, Changed)) {
+            for (const TRect& Change : Changed) {
+                const QRect Area = DestAreaOf(QRectOf(Change), InPixels, DestRect);
                 const QRect Clip = DestClip.isNull() ? Area : Area & DestClip;
                 if (!Clip.isEmpty()) Stretch(Display, Pixels, InPixels, Dest, DestRect, Clip);
             }
         } else {
-            if (!Readable.isEmpty()) Pixels = Display.Read(Readable);
+            if (!Readable.isEmpty()) Pixels = Display.Read(TRectOf(Readable));
             else if (!Display.Connected()) throw NoCanvasDrawing();
             Stretch(Display, Pixels, InPixels, Dest, DestRect, DestClip);
         }
@@ -99,7 +100,7 @@ private:
     static void Stretch(TScreenSource& Display, const TPixelBuffer& Pixels, const TRect& SourceRect, QImage& Dest,
                         const TRect& DestRect, const QRect& DestClip) {
         TPixelBuffer To = PixelsOf(Dest);
-        const QImage::Format Format = Display.ImageFormat();
+        const QImage::Format Format = ImageFormatOf(Display.PixelLayout());
         if (!Pixels.Bits) {
             const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};
             StretchNearest(Nothing, SourceRect, To, DestRect, DestClip);
@@ -146,7 +147,7 @@ HDC GetDC(int Window) {
     AwaitShown(TakeFlushedDrawing());
     Source.BeginShot(DispatchedOrigin());
     if (!Source.Connected()) return nullptr;
-    return new TWholeScreenContext(Source.PrimaryMonitor());
+    return new TWholeScreenContext(QRectOf(Source.PrimaryMonitor()));
 }
 
 int ReleaseDC(int, HDC Context) {

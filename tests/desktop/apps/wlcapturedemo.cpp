@@ -33,9 +33,9 @@ bool WritePpm(const TPixelBuffer& Pixels, const std::string& FileName) {
 }
 
 bool Capture(TWlrScreencopy& Screen, const std::string& FileName) {
-    const QRect Monitor = Screen.PrimaryMonitor();
+    const TRect Monitor = Screen.PrimaryMonitor();
     try {
-        if (Monitor.isEmpty()) throw NoCanvasDrawing();
+        if (Monitor.Width() <= 0 || Monitor.Height() <= 0) throw NoCanvasDrawing();
         if (!WritePpm(Screen.Read(Monitor), FileName)) {
             std::fprintf(stderr, "cannot write %s\n", FileName.c_str());
             return false;
@@ -44,7 +44,7 @@ bool Capture(TWlrScreencopy& Screen, const std::string& FileName) {
         std::fprintf(stderr, "%s (%s)\n", E.what(), Screen.LastError().c_str());
         return false;
     }
-    std::printf("%s %d %d\n", Screen.PrimaryName().c_str(), Monitor.width(), Monitor.height());
+    std::printf("%s %d %d\n", Screen.PrimaryName().c_str(), Monitor.Width(), Monitor.Height());
     std::fflush(stdout);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include "GnomeDisplayConfig.h"
 #include "OutputTransform.h"
+#include "ScreenConversions.h"
 #include "SysUtils.h"
 
 namespace platform {
@@ -200,21 +201,21 @@ TDesktopCapture* TWaylandScreen::Desktop() {
     return FAsking ? &FAsking->Route() : nullptr;
 }
 
-QRect TWaylandScreen::PrimaryMonitor() {
+TRect TWaylandScreen::PrimaryMonitor() {
     if (FRoute == TRoute::Screencopy) return FMonitor = FScreencopy.PrimaryMonitor();
-    if (TDesktopCapture* Grabbed = Desktop()) return FMonitor = Grabbed->Monitor();
+    if (TDesktopCapture* Grabbed = Desktop()) return FMonitor = TRectOf(Grabbed->Monitor());
     const std::vector<TWaylandOutput> List = Outputs();
     const int Primary = ChoosePrimary(List);
-    return FMonitor = Primary >= 0 ? BufferArea(List[size_t(Primary)]) : QRect();
+    return FMonitor = Primary >= 0 ? TRectOf(BufferArea(List[size_t(Primary)])) : TRect{};
 }
 
-QRect TWaylandScreen::ReadableArea() { return FRoute == TRoute::Screencopy ? FScreencopy.ReadableArea() : FMonitor; }
+TRect TWaylandScreen::ReadableArea() { return FRoute == TRoute::Screencopy ? FScreencopy.ReadableArea() : FMonitor; }
 
-TPixelBuffer TWaylandScreen::Read(const QRect& Area) {
+TPixelBuffer TWaylandScreen::Read(const TRect& Area) {
     if (FRoute == TRoute::Screencopy) return FScreencopy.Read(Area);
     TDesktopCapture* Grabbed = Desktop();
     if (!Grabbed) throw NoCanvasDrawing();
-    return Grabbed->Read(Area);
+    return Grabbed->Read(QRectOf(Area));
 }
 
 void TWaylandScreen::Close() {

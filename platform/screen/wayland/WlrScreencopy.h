@@ -35,9 +35,9 @@ public:
     std::vector<TWaylandOutput> Outputs();
     // The primary output (ChoosePrimary), chosen anew at each call; Read captures that one.
     // Empty when there is no compositor or no output.
-    QRect PrimaryMonitor() override;
+    TRect PrimaryMonitor() override;
     // The area Read accepts: the last PrimaryMonitor.
-    QRect ReadableArea() override;
+    TRect ReadableArea() override;
     std::string PrimaryName() const;
     // Its name for the log.
     std::string Name() const override { return "wlr-screencopy"; }
@@ -45,11 +45,11 @@ public:
     TPixelFormat PixelFormat() override { return pf24bit; }
     std::vector<TColor> Palette() override { return {}; }
     // B, G, R, unused bytes: the layout of a 24-bit X server.
-    QImage::Format ImageFormat() override { return QImage::Format_RGB32; }
+    std::optional<TPixelLayout> PixelLayout() override { return TPixelLayout{pf32bit}; }
 
     // Captures the primary output and hands over Area of it, valid until the next Read.
     // Throws NoCanvasDrawing() when it cannot (no compositor, capture refused, no answer in time).
-    TPixelBuffer Read(const QRect& Area) override;
+    TPixelBuffer Read(const TRect& Area) override;
 
 private:
     struct TConnection;

@@ -27,12 +27,12 @@ public:
     // False once no route serves this program here.
     bool Connected() override;
     // The monitor of the last shot; before one, the primary output's size in buffer pixels.
-    QRect PrimaryMonitor() override;
-    QRect ReadableArea() override;
+    TRect PrimaryMonitor() override;
+    TRect ReadableArea() override;
     TPixelFormat PixelFormat() override { return pf24bit; }
     std::vector<TColor> Palette() override { return {}; }
-    QImage::Format ImageFormat() override { return QImage::Format_RGB32; }
-    TPixelBuffer Read(const QRect& Area) override;
+    std::optional<TPixelLayout> PixelLayout() override { return TPixelLayout{pf32bit}; }
+    TPixelBuffer Read(const TRect& Area) override;
     // Finds the route at the first shot, and takes the picture where the route delivers it
     // whole (all but wlr-screencopy, which captures in Read).
     void BeginShot(TEventOrigin Origin) override;
@@ -69,7 +69,7 @@ private:
     std::vector<bool> FAllowed;
     bool FKWinServed = false;
     bool FGrabbed = false;
-    QRect FMonitor;
+    TRect FMonitor;
     // GNOME's answer to which monitor is primary, asked once: it has no Wayland protocol for it.
     bool FAskedGnome = false;
     bool FOnGnome = false;

@@ -12,6 +12,7 @@
 
 #include "SysUtils.h"
 #include "OutputTransform.h"
+#include "ScreenConversions.h"
 #include "kde-output-order-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -435,7 +436,7 @@ std::vector<TWaylandOutput> TWlrScreencopy::Outputs() {
     return State->Described();
 }
 
-QRect TWlrScreencopy::PrimaryMonitor() {
+TRect TWlrScreencopy::PrimaryMonitor() {
     TConnection* State = ConnectionState();
     // A round trip first: outputs come and go, and turn, while the program runs.
     if (!State || !State->RoundTrip() || !State->ChooseOutput()) {
@@ -443,17 +444,18 @@ QRect TWlrScreencopy::PrimaryMonitor() {
         return {};
     }
     FLastError.clear();
-    return State->Primary;
+    return TRectOf(State->Primary);
 }
 
-QRect TWlrScreencopy::ReadableArea() { return FState ? FState->Primary : QRect(); }
+TRect TWlrScreencopy::ReadableArea() { return FState ? TRectOf(FState->Primary) : TRect{}; }
 
 std::string TWlrScreencopy::PrimaryName() const {
     const TOutput* O = FState ? FState->Find(FState->PrimaryGlobal) : nullptr;
     return O ? O->Info.Name : std::string();
 }
 
-TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
+TPixelBuffer TWlrScreencopy::Read(const TRect& Within) {
+    const QRect Area = QRectOf(Within);
     TConnection* State = ConnectionState();
     if (!State) throw NoCanvasDrawing();
     if (!State->CanCapture()) {
