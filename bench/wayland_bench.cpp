@@ -13,6 +13,7 @@
 #include "Graphics.h"
 #include "BitmapImpl.h"
 #include "Stretch.h"
+#include "CaptureFailure.h"
 #include "WlrScreencopy.h"
 
 using namespace platform;
@@ -35,9 +36,15 @@ void Print(const char* What, const TFigures& F) { ::Print(60, What, F); }
 int main(int argc, char** argv) {
     const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     TWlrScreencopy Screen;
+    try {
+        Screen.RequireCapture();
+    } catch (const ECaptureFailure& Failure) {
+        std::fprintf(stderr, "wayland_bench needs a wlroots compositor: %s\n", Failure.Why().c_str());
+        return 1;
+    }
     const TRect Monitor = Screen.PrimaryMonitor();
     if (Monitor.Width() <= 0 || Monitor.Height() <= 0) {
-        std::fprintf(stderr, "wayland_bench needs a wlroots compositor: %s\n", Screen.LastError().c_str());
+        std::fprintf(stderr, "wayland_bench needs a wlroots compositor: it shows no output\n");
         return 1;
     }
     TBitmap Bitmap;

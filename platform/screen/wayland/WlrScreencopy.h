@@ -28,8 +28,8 @@ public:
     // True while a compositor offering screencopy answers. After a failure the next call
     // connects anew.
     bool Connected() override;
-    // Why the last connection or capture failed; empty after a success.
-    const std::string& LastError() const;
+    // Connected, or ECaptureFailure saying why not.
+    void RequireCapture();
     // The outputs as the compositor announces them now (one round trip). Primary marks the one
     // first in KDE's order of outputs, where the compositor gives one.
     std::vector<TWaylandOutput> Outputs();
@@ -48,18 +48,19 @@ public:
     std::optional<TPixelLayout> PixelLayout() override { return TPixelLayout{pf32bit}; }
 
     // Captures the primary output and hands over Area of it, valid until the next Read.
-    // Throws NoCanvasDrawing() when it cannot (no compositor, capture refused, no answer in time).
+    // Throws ECaptureFailure when it cannot (no compositor, capture refused, no answer in time).
     TPixelBuffer Read(const TRect& Area) override;
 
 private:
     struct TConnection;
-    // The connection's state, connecting first when there is none; nullptr when that fails.
-    TConnection* ConnectionState();
-    void Fail(std::string Why);
+    // The connection's state, connecting first when there is none; throws ECaptureFailure
+    // when that fails.
+    TConnection& Connection();
+    // Drops the connection, and throws the failure that broke it.
+    [[noreturn]] void Fail(TConnection& State);
     std::string FDisplay;
     bool FDefaultDisplay;
     int FTimeoutMs;
-    std::string FLastError;
     std::unique_ptr<TConnection> FState;
 };
 
