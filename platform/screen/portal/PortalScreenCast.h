@@ -34,7 +34,6 @@ public:
     void Open(TOpened Opened = nullptr);
     // Ends the session (and a question still open).
     void Close();
-    TSessionState State() const { return FState; }
 
     // How long a shot waits for the stream's first frame.
     void SetFirstFrameTimeout(int Ms) { FFirstFrameTimeout = Ms; }
