@@ -203,7 +203,7 @@ void TWaylandScreen::BeginShot(TEventOrigin Origin) {
                 if (Asks && GrabAsking(Origin)) return;
                 break;
             case TRoute::Unknown:
-            case TRoute::None: throw NoCanvasDrawing();
+            case TRoute::None: throw ECaptureFailure("no route serves here", ECaptureFailure::ThisRoute);
         }
     }
 }
@@ -255,7 +255,7 @@ TRect TWaylandScreen::ReadableArea() { return FRoute == TRoute::Screencopy ? FSc
 TPixelBuffer TWaylandScreen::Read(const TRect& Area) {
     if (FRoute == TRoute::Screencopy) return FScreencopy.Read(Area);
     TDesktopCapture* Grabbed = Desktop();
-    if (!Grabbed) throw NoCanvasDrawing();
+    if (!Grabbed) throw ECaptureFailure("no picture taken");
     return Grabbed->Read(QRectOf(Area));
 }
 

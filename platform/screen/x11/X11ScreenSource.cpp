@@ -9,6 +9,7 @@
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include "CaptureFailure.h"
 #include "ScreenConversions.h"
 #include "X11Damage.h"
 
@@ -372,9 +373,9 @@ std::optional<TPixelLayout> TX11ScreenSource::PixelLayout() {
 TPixelBuffer TX11ScreenSource::Read(const TRect& Within) {
     const QRect Area = QRectOf(Within);
     TConnection* State = ConnectionState();
-    if (!State || !State->Layout || Area.isEmpty() || !State->RootRect.contains(Area)) {
-        throw NoCanvasDrawing();
-    }
+    if (!State) throw ECaptureFailure("no X server");
+    if (!State->Layout) throw ECaptureFailure("the root's pixel layout is none the program reads");
+    if (Area.isEmpty() || !State->RootRect.contains(Area)) throw ECaptureFailure("the area is not within the root");
     TPixelBuffer Out{};
     if (State->Shm && State->ReadWhole(Area, Out)) return Out;
     // Shared memory failed once: it will not start working later on this connection.
@@ -382,7 +383,7 @@ TPixelBuffer TX11ScreenSource::Read(const TRect& Within) {
         State->Shm = false;
         State->Segment.Release(State->Connection);
     }
-    if (!State->ReadPlain(Area, Out)) throw NoCanvasDrawing();
+    if (!State->ReadPlain(Area, Out)) throw ECaptureFailure("the server sent no image");
     return Out;
 }
 
