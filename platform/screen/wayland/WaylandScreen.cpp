@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include "CaptureFailure.h"
 #include "GnomeDisplayConfig.h"
 #include "OutputTransform.h"
