@@ -25,8 +25,8 @@ class TScreenSource {
 public:
     virtual ~TScreenSource() = default;
 
-    // False where there is no screen to read (no server or compositor answers). A source that
-    // has not yet asked anyone says so only once it has.
+    // False where there is no screen to read: no server or compositor answers, or none offers
+    // a way to read it.
     virtual bool Connected() = 0;
     // The primary monitor, asked anew at each call; empty where there is no screen.
     virtual TRect PrimaryMonitor() = 0;
