@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
     TCacheFlusher Flush;
     PrintBoth("whole capture (GetDC..ReleaseDC):", Runs, [&] { Capture(Bitmap); }, Flush);
     Print("  GetDC + ReleaseDC:", Measure(Runs, [] { ReleaseDC(0, GetDC(0)); }));
-    const QRect Monitor = ScreenSource().PrimaryMonitor();
+    const TRect Monitor = ScreenSource().PrimaryMonitor();
     TPixelBuffer Pixels{};
     PrintBoth("  screen read:", Runs, [&] { Pixels = ScreenSource().Read(Monitor); }, Flush);
-    if (ScreenSource().ImageFormat() == QImage::Format_RGB32 && Bitmap.PixelFormat() == pf24bit) {
+    if (ScreenSource().PixelLayout() == TPixelLayout{pf32bit} && Bitmap.PixelFormat() == pf24bit) {
         TPixelBuffer To = StoreOf(Bitmap).Pixels();
         const auto Stretch = [&] {
             StretchNearest(Pixels, Rect(0, 0, Width, Height), To, Rect(0, 0, 1200, 900), TRect{});

@@ -31,16 +31,16 @@ int main(int argc, char** argv) {
     };
     const auto Shot = [&Bitmap] {
         TScreenCanvas Canvas;
-        const QRect Monitor = ScreenSource().PrimaryMonitor();
-        Bitmap.Canvas()->CopyRect(Rect(0, 0, 1200, 900), Canvas, Rect(0, 0, Monitor.width(), Monitor.height()));
+        const TRect Monitor = ScreenSource().PrimaryMonitor();
+        Bitmap.Canvas()->CopyRect(Rect(0, 0, 1200, 900), Canvas, Rect(0, 0, Monitor.Width(), Monitor.Height()));
         // Events in between, as between the program's shots.
         QCoreApplication::processEvents();
     };
     try {
         // The first one asks the user; the session answers for them.
         Capture();
-        const QRect Monitor = Screen.PrimaryMonitor();
-        std::printf("%s, %dx%d into 1200x900, %d runs\n", Screen.Name().c_str(), Monitor.width(), Monitor.height(),
+        const TRect Monitor = Screen.PrimaryMonitor();
+        std::printf("%s, %dx%d into 1200x900, %d runs\n", Screen.Name().c_str(), Monitor.Width(), Monitor.Height(),
                     Runs);
         Print(40, "capture:", Measure(Runs, Capture));
         Print(40, "capture with the stretch:", Measure(Runs, Shot));

@@ -13,6 +13,7 @@
 #include "Graphics.h"
 #include "BitmapImpl.h"
 #include "Stretch.h"
+#include "CaptureFailure.h"
 #include "WlrScreencopy.h"
 
 using namespace platform;
@@ -35,18 +36,24 @@ void Print(const char* What, const TFigures& F) { ::Print(60, What, F); }
 int main(int argc, char** argv) {
     const int Runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     TWlrScreencopy Screen;
-    const QRect Monitor = Screen.PrimaryMonitor();
-    if (Monitor.isEmpty()) {
-        std::fprintf(stderr, "wayland_bench needs a wlroots compositor: %s\n", Screen.LastError().c_str());
+    try {
+        Screen.RequireCapture();
+    } catch (const ECaptureFailure& Failure) {
+        std::fprintf(stderr, "wayland_bench needs a wlroots compositor: %s\n", Failure.Why().c_str());
+        return 1;
+    }
+    const TRect Monitor = Screen.PrimaryMonitor();
+    if (Monitor.Width() <= 0 || Monitor.Height() <= 0) {
+        std::fprintf(stderr, "wayland_bench needs a wlroots compositor: it shows no output\n");
         return 1;
     }
     TBitmap Bitmap;
     Bitmap.SetPixelFormat(pf24bit);
     Bitmap.SetSize(1200, 900);
     TPixelBuffer To = StoreOf(Bitmap).Pixels();
-    const TRect Whole = Rect(0, 0, Monitor.width(), Monitor.height());
-    std::printf("screencopy of %s, %dx%d into 1200x900, %d runs\n", Screen.PrimaryName().c_str(), Monitor.width(),
-                Monitor.height(), Runs);
+    const TRect Whole = Rect(0, 0, Monitor.Width(), Monitor.Height());
+    std::printf("screencopy of %s, %dx%d into 1200x900, %d runs\n", Screen.PrimaryName().c_str(), Monitor.Width(),
+                Monitor.Height(), Runs);
 
     Print("capture, back to back:", Measure(Runs, [&] { Screen.Read(Monitor); }));
     Print("capture, spaced as shots are:", Measure(Runs, [&] { Screen.Read(Monitor); }, true));
@@ -55,7 +62,7 @@ int main(int argc, char** argv) {
     Print("  stretch 32 to 24 bits:",
           Measure(Runs, [&] { StretchNearest(Pixels, Whole, To, Rect(0, 0, 1200, 900), TRect{}); }));
     const auto Shot = [&] {
-        const QRect Primary = Screen.PrimaryMonitor();
+        const TRect Primary = Screen.PrimaryMonitor();
         StretchNearest(Screen.Read(Primary), Whole, To, Rect(0, 0, 1200, 900), TRect{});
         Bitmap.SaveToFile("wayland_bench.bmp");
     };

@@ -10,6 +10,7 @@
 #include "Dispatch.h"
 #include "PixelDrawing.h"
 #include "QtConversions.h"
+#include "ScreenConversions.h"
 #include "ScreenSource.h"
 #include "Stretch.h"
 
@@ -31,7 +32,7 @@ TOpenContexts& OpenContexts() {
 QRect PrimaryDisplay() {
     TScreenSource& Source = ScreenSource();
     if (OpenContexts().Count > 0) return OpenContexts().Monitor;
-    if (Source.Connected()) return Source.PrimaryMonitor();
+    if (Source.Connected()) return QRectOf(Source.PrimaryMonitor());
     const QScreen* Primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
     return Primary ? Primary->geometry() : QRect();
 }
@@ -56,8 +57,6 @@ TLastStretch& LastStretch() {
 }
 
 TRect Moved(const TRect& R, const QPoint& By) { return Moved(R, By.x(), By.y()); }
-
-TRect TRectOf(const QRect& R) { return Rect(R.left(), R.top(), R.left() + R.width(), R.top() + R.height()); }
 
 // The screen's pixels as a store format, where one matches them.
 bool StoreFormatOf(QImage::Format Screen, TPixelFormat& Format) {
@@ -101,22 +100,22 @@ public:
         TScreenSource& Display = ScreenSource();
         const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
         // Only the part on the root can be read; the rest reads as 0.
-        const QRect Readable =
-            QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) & Display.ReadableArea();
+        const QRect Readable = QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) &
+                               QRectOf(Display.ReadableArea());
         const TRect InPixels = Moved(OnRoot, -Readable.topLeft());
         TLastStretch This{Dest.Version(), DestRect, InPixels, DestClip, Readable};
         const bool Again = LastStretch().SameAs(This);
         LastStretch() = {};
         TPixelBuffer Pixels{};
-        std::vector<QRect> Changed;
-        if (Again && !Readable.isEmpty() && Display.ReadChanges(Readable, Pixels, Changed)) {
-            for (const QRect& Change : Changed) {
-                const TRect Area = DestAreaOf(TRectOf(Change), InPixels, DestRect);
+        std::vector<TRect> Changed;
+        if (Again && !Readable.isEmpty() && Display.ReadChanges(TRectOf(Readable), Pixels, Changed)) {
+            for (const TRect& Change : Changed) {
+                const TRect Area = DestAreaOf(Change, InPixels, DestRect);
                 const TRect Clip = HasArea(DestClip) ? Intersection(Area, DestClip) : Area;
                 if (HasArea(Clip)) Stretch(Display, Pixels, InPixels, Dest, DestRect, Clip);
             }
         } else {
-            if (!Readable.isEmpty()) Pixels = Display.Read(Readable);
+            if (!Readable.isEmpty()) Pixels = Display.Read(TRectOf(Readable));
             else if (!Display.Connected()) throw NoCanvasDrawing();
             Stretch(Display, Pixels, InPixels, Dest, DestRect, DestClip);
         }
@@ -128,7 +127,7 @@ private:
     static void Stretch(TScreenSource& Display, const TPixelBuffer& Pixels, const TRect& SourceRect, TPixelStore& Dest,
                         const TRect& DestRect, const TRect& DestClip) {
         TPixelBuffer To = Dest.Pixels();
-        const QImage::Format Format = Display.ImageFormat();
+        const QImage::Format Format = ImageFormatOf(Display.PixelLayout());
         if (!Pixels.Bits) {
             const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};
             StretchNearest(Nothing, SourceRect, To, DestRect, DestClip);
@@ -174,7 +173,7 @@ HDC GetDC(int Window) {
     AwaitShown(TakeFlushedDrawing());
     Source.BeginShot(DispatchedOrigin());
     if (!Source.Connected()) return nullptr;
-    return new TWholeScreenContext(Source.PrimaryMonitor());
+    return new TWholeScreenContext(QRectOf(Source.PrimaryMonitor()));
 }
 
 int ReleaseDC(int, HDC Context) {

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
+#include "ScreenConversions.h"
 #include "ScreenSource.h"
 #include "SysUtils.h"
 
@@ -87,22 +88,22 @@ std::vector<QRect> Places(const std::vector<TExpected>& Waiting) {
 }
 
 bool Shown(TScreenSource& Source, const TExpected& Expected) {
-    const TPixelBuffer Read = Source.Read(Expected.OnRoot);
-    const QImage View(Read.Bits, Read.Width, Read.Height, Read.BytesPerLine, Source.ImageFormat());
+    const TPixelBuffer Read = Source.Read(TRectOf(Expected.OnRoot));
+    const QImage View(Read.Bits, Read.Width, Read.Height, Read.BytesPerLine, ImageFormatOf(Source.PixelLayout()));
     return SamePixels(View.convertToFormat(QImage::Format_RGB32), Expected.Pixels);
 }
 
 std::vector<TExpected> ExpectedOnRoot(TScreenSource& Source, xcb_connection_t* Connection,
                                       const std::vector<TDrawnArea>& Drawn) {
     std::vector<TExpected> Expected;
-    const QRect Root = Source.ReadableArea();
+    const QRect Root = QRectOf(Source.ReadableArea());
     for (const TDrawnArea& Area : Drawn) {
         const QRect At = OnRoot(Connection, Area);
         const QRect Visible = At & Root;
         if (Visible.isEmpty()) continue;
         // Only what lies on the root can be seen there.
         const QImage Pixels = Area.Pixels.copy(Visible.translated(-At.topLeft()));
-        Expected.push_back({Visible, AsScreenHoldsIt(Pixels, Source.ImageFormat()), Area.ShowAgain});
+        Expected.push_back({Visible, AsScreenHoldsIt(Pixels, ImageFormatOf(Source.PixelLayout())), Area.ShowAgain});
     }
     return Expected;
 }
@@ -186,7 +187,7 @@ bool X11CompositorRuns() {
 void AwaitShownOnRoot(TScreenSource& Source, const std::vector<TDrawnArea>& Drawn,
                       std::chrono::steady_clock::time_point Deadline) {
     xcb_connection_t* Connection = QtConnection();
-    const QImage::Format Format = Source.ImageFormat();
+    const QImage::Format Format = ImageFormatOf(Source.PixelLayout());
     // An 8-bit screen's colours depend on its colormap; no compositor runs there anyway.
     if (!Connection || Format == QImage::Format_Invalid || Format == QImage::Format_Indexed8) return;
     try {

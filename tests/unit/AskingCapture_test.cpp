@@ -4,10 +4,11 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <string>
 #include <vector>
 
-#include "SysUtils.h"
 #include "AskingCapture.h"
+#include "CaptureFailure.h"
 
 using namespace platform;
 
@@ -27,7 +28,8 @@ public:
     void Ask(TAnswered Answered) override {
         ++Questions;
         const TAskAnswer Given = Answer;
-        QTimer::singleShot(AnswerAfterMs, [Answered, Given] { Answered(Given); });
+        const std::string Why = Given == TAskAnswer::Granted ? "" : "the fake portal says no";
+        QTimer::singleShot(AnswerAfterMs, [Answered, Given, Why] { Answered(Given, Why); });
     }
     bool StillGranted() const override { return Granted; }
     void Grab() override {
@@ -38,11 +40,22 @@ public:
             QTimer::singleShot(GrabWaitsMs, &Wait, &QEventLoop::quit);
             Wait.exec();
         }
-        if (GrabFails) throw NoCanvasDrawing();
+        if (GrabFails) throw ECaptureFailure("the fake grab fails");
     }
     QRect Monitor() const override { return {0, 0, 1, 1}; }
     TPixelBuffer Read(const QRect&) override { return {}; }
 };
+
+// What the failure a shot throws holds: "shot: WHY" (this shot failed), "route: WHY" (the route
+// does not work here); "none" when the shot throws none.
+std::string FailureOf(TAskingCapture& Capture, TEventOrigin Origin) {
+    try {
+        Capture.Shot(Origin);
+    } catch (const ECaptureFailure& Failure) {
+        return (Failure.RouteServes() ? "shot: " : "route: ") + Failure.Why();
+    }
+    return "none";
+}
 
 TEST(AskingCaptureTest, TicksDuringTheQuestionAreSkippedAndTheClickShootsOnceGranted) {
     TFakeRoute Route;
@@ -99,9 +112,9 @@ TEST(AskingCaptureTest, ARouteThatCannotServeIsLeftForGood) {
     TFakeRoute Route;
     Route.Answer = TAskAnswer::Unavailable;
     TAskingCapture Capture(Route);
-    EXPECT_EQ(Capture.Shot(TEventOrigin::User), TShotOutcome::Unavailable);
+    EXPECT_EQ(FailureOf(Capture, TEventOrigin::User), "route: the fake portal says no");
     Capture.SeriesStarted();
-    EXPECT_EQ(Capture.Shot(TEventOrigin::Tick), TShotOutcome::Unavailable);
+    EXPECT_EQ(FailureOf(Capture, TEventOrigin::Tick), "route: the fake portal says no");
     EXPECT_TRUE(Capture.Unavailable());
     EXPECT_EQ(Route.Questions, 1);
 }
@@ -112,7 +125,7 @@ TEST(AskingCaptureTest, AGrantTakenBackIsAskedForAgainAndAFailedGrabIsAFailedSho
     EXPECT_EQ(Capture.Shot(TEventOrigin::User), TShotOutcome::Captured);
     Route.Granted = false;
     Route.GrabFails = true;
-    EXPECT_EQ(Capture.Shot(TEventOrigin::User), TShotOutcome::Failed);
+    EXPECT_EQ(FailureOf(Capture, TEventOrigin::User), "shot: the fake grab fails");
     EXPECT_EQ(Route.Questions, 2);
 }
 
@@ -123,7 +136,7 @@ TEST(AskingCaptureTest, AQuestionLeftUnansweredFailsTheClickAndTheNextShotAsksAg
     TAskingCapture Capture(Route);
     std::vector<TShotOutcome> Meanwhile;
     QTimer::singleShot(30, [&] { Meanwhile.push_back(Capture.Shot(TEventOrigin::Tick)); });
-    EXPECT_EQ(Capture.Shot(TEventOrigin::User), TShotOutcome::Failed);
+    EXPECT_EQ(FailureOf(Capture, TEventOrigin::User), "shot: the desktop did not answer in time");
     EXPECT_EQ(Meanwhile, std::vector<TShotOutcome>{TShotOutcome::Skipped});
     EXPECT_FALSE(Capture.Unavailable());
     // A tick then asks again without waiting; once the desktop answers, shots are taken.

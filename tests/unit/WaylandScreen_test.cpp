@@ -1,12 +1,16 @@
 // The parts of the Wayland screen that a headless sway cannot show: upside-down captures,
-// red and blue swapped, padded rows, and how the primary output is picked.
+// red and blue swapped, padded rows, how the primary output is picked, and a desktop that
+// offers no route at all.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "OutputTransform.h"
+#include "SysUtils.h"
 #include "WaylandOutput.h"
+#include "WaylandScreen.h"
 
 using namespace platform;
 
@@ -109,6 +113,18 @@ TEST(ChoosePrimary, MarkedThenOriginThenFirst) {
         {"nothing at the origin", {At(0, 100), At(-100, 0)}, 0},
     };
     for (const auto& C : Cases) EXPECT_EQ(ChoosePrimary(C.Outputs), C.Want) << C.Case;
+}
+
+// Before its first shot the screen has tried no route: it is a screen only where some route is
+// offered. Here no compositor answers and there is no session bus, so none is.
+TEST(WaylandScreen, NoScreenBeforeTheFirstShotWhereNoRouteIsOffered) {
+    setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-none", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+    unsetenv("SCREENSHOT_SCREEN_ROUTES");
+    TWaylandScreen Screen;
+    EXPECT_FALSE(Screen.Connected());
+    EXPECT_THROW(Screen.BeginShot(TEventOrigin::User), EInvalidOperation);
+    EXPECT_FALSE(Screen.Connected());
 }
 
 }  // namespace

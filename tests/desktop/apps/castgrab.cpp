@@ -48,9 +48,9 @@ int main(int argc, char** argv) {
     }
     TPortalScreenCast Cast;
     Cast.SetFirstFrameTimeout(std::atoi(argv[1]));
-    Cast.Open([&](TPortalScreenCast::TSessionState State) {
+    Cast.Open([&](TPortalScreenCast::TSessionState State, const std::string& Why) {
         if (State == TPortalScreenCast::TSessionState::Open) Shoot(Cast);
-        else std::fprintf(stderr, "not open: %s\n", qPrintable(Cast.Error()));
+        else std::fprintf(stderr, "not open: %s\n", Why.c_str());
         App.exit(State == TPortalScreenCast::TSessionState::Open ? 0 : 1);
     });
     return App.exec();

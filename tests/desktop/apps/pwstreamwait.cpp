@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PipeWireSocket.h"
+#include "CaptureFailure.h"
 #include "PipeWireStream.h"
 
 int main(int argc, char** argv) {
@@ -26,9 +27,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::TPipeWireStream Stream;
-    std::string Error;
-    if (!Stream.Connect(Fd, uint32_t(std::strtoul(argv[1], nullptr, 10)), Error)) {
-        std::fprintf(stderr, "connect: %s\n", Error.c_str());
+    try {
+        Stream.Connect(Fd, uint32_t(std::strtoul(argv[1], nullptr, 10)));
+    } catch (const platform::ECaptureFailure& Failure) {
+        std::fprintf(stderr, "connect: %s\n", Failure.Why().c_str());
         return 1;
     }
     std::printf("connected\n");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureFailure.h"
 #include "WlrScreencopy.h"
 
 using namespace platform;
@@ -33,18 +34,20 @@ bool WritePpm(const TPixelBuffer& Pixels, const std::string& FileName) {
 }
 
 bool Capture(TWlrScreencopy& Screen, const std::string& FileName) {
-    const QRect Monitor = Screen.PrimaryMonitor();
+    TRect Monitor;
     try {
-        if (Monitor.isEmpty()) throw NoCanvasDrawing();
+        Screen.RequireCapture();
+        Monitor = Screen.PrimaryMonitor();
+        if (Monitor.Width() <= 0 || Monitor.Height() <= 0) throw ECaptureFailure("no output");
         if (!WritePpm(Screen.Read(Monitor), FileName)) {
             std::fprintf(stderr, "cannot write %s\n", FileName.c_str());
             return false;
         }
-    } catch (const std::exception& E) {
-        std::fprintf(stderr, "%s (%s)\n", E.what(), Screen.LastError().c_str());
+    } catch (const ECaptureFailure& E) {
+        std::fprintf(stderr, "%s (%s)\n", E.what(), E.Why().c_str());
         return false;
     }
-    std::printf("%s %d %d\n", Screen.PrimaryName().c_str(), Monitor.width(), Monitor.height());
+    std::printf("%s %d %d\n", Screen.PrimaryName().c_str(), Monitor.Width(), Monitor.Height());
     std::fflush(stdout);
     return true;
 }
@@ -52,7 +55,7 @@ bool Capture(TWlrScreencopy& Screen, const std::string& FileName) {
 int ListOutputs(TWlrScreencopy& Screen) {
     const std::vector<TWaylandOutput> Outputs = Screen.Outputs();
     if (Outputs.empty()) {
-        std::fprintf(stderr, "no outputs (%s)\n", Screen.LastError().c_str());
+        std::fprintf(stderr, "no outputs\n");
         return 1;
     }
     const int Primary = ChoosePrimary(Outputs);

@@ -3,6 +3,7 @@
 // ask-once gate. The program's shot calls Shot with where it came from; the grant lasts for
 // the run, a refusal is reported once, and shots that come while the desktop asks are skipped.
 #include <functional>
+#include <string>
 class QEventLoop;
 #include "DesktopCapture.h"
 #include "DesktopConsent.h"
@@ -17,20 +18,22 @@ enum class TAskAnswer { Granted, Refused, Unavailable, TimedOut };
 
 class TAskingRoute : public TDesktopCapture {
 public:
-    using TAnswered = std::function<void(TAskAnswer)>;
+    // Why, for the log, where the answer is no grant.
+    using TAnswered = std::function<void(TAskAnswer, const std::string& Why)>;
     // Asks the desktop, asynchronously; Answered comes once, from the event loop.
     virtual void Ask(TAnswered Answered) = 0;
     // False once the desktop has taken the grant back (it closed the session).
     virtual bool StillGranted() const = 0;
 };
 
+// What the gate made of a shot. A route that could not deliver throws ECaptureFailure instead:
+// for this shot alone (a failed shot as any other), or for the route (it does not work here:
+// move on to the next one).
 enum class TShotOutcome {
     Captured,        // the route's Monitor and Read hold the screen now
     Skipped,         // the desktop is asking (or busy): nothing done, nothing queued
     Refused,         // the user said no: report it (one box)
     FailedSilently,  // refused, already reported in this series
-    Failed,          // the route could not deliver: a failed shot as any other
-    Unavailable,     // the route does not work here: move on to the next one
 };
 
 class TAskingCapture {
@@ -40,7 +43,7 @@ public:
     // "Старт мультисьемка": the question goes out now, ahead of the first tick.
     void SeriesStarted();
     TShotOutcome Shot(TEventOrigin Origin);
-    bool Unavailable() const { return FUnavailable; }
+    bool Unavailable() const { return !FUnavailable.empty(); }
     TAskingRoute& Route() { return FRoute; }
 
 private:
@@ -52,7 +55,8 @@ private:
 
     TAskingRoute& FRoute;
     TDesktopConsent FConsent;
-    bool FUnavailable = false;
+    // Why the route does not work here; empty while it may.
+    std::string FUnavailable;
     bool FBusy = false;
     bool FTimedOut = false;
     unsigned FQuestion = 0;

@@ -1,13 +1,14 @@
 #include "DesktopCapture.h"
 
 #include <cmath>
-#include "SysUtils.h"
+#include "PictureArea.h"
+#include "ScreenConversions.h"
 
 namespace platform {
 
 TPixelBuffer AreaOf(QImage& Picture, const QRect& Area) {
-    if (Area.isEmpty() || !Picture.rect().contains(Area)) throw NoCanvasDrawing();
-    return Area32(Picture.bits(), int(Picture.bytesPerLine()), Area);
+    const TPixelBuffer Whole{Picture.bits(), int(Picture.bytesPerLine()), Picture.width(), Picture.height(), 4};
+    return AreaOf(Whole, TRectOf(Area));
 }
 
 QRect PrimaryAreaIn(const std::vector<TWaylandOutput>& Layout, const QSize& Picture) {

@@ -7,7 +7,9 @@
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
 #include <fcntl.h>
-#include "SysUtils.h"
+#include "CaptureFailure.h"
+#include "PictureArea.h"
+#include "ScreenConversions.h"
 
 namespace platform {
 
@@ -57,7 +59,7 @@ bool TPortalScreenCast::Offered(const QDBusConnection& Bus) {
 void TPortalScreenCast::Open(TOpened Opened) {
     if (FState == TSessionState::Asking || FState == TSessionState::Open) return;
     FState = TSessionState::Asking;
-    FError.clear();
+    FClosedWhy.clear();
     FOpened = std::move(Opened);
     // A new session path each time: the one refused before may still be going away.
     const QString Token = QStringLiteral("screenshot%1").arg(++FGeneration);
@@ -66,12 +68,12 @@ void TPortalScreenCast::Open(TOpened Opened) {
 }
 
 void TPortalScreenCast::Ask(TAnswered Answered) {
-    Open([Answered](TSessionState State) {
+    Open([Answered](TSessionState State, const std::string& Why) {
         if (!Answered) return;
-        if (State == TSessionState::Open) Answered(TAskAnswer::Granted);
-        else if (State == TSessionState::Refused) Answered(TAskAnswer::Refused);
-        else if (State == TSessionState::TimedOut) Answered(TAskAnswer::TimedOut);
-        else Answered(TAskAnswer::Unavailable);
+        if (State == TSessionState::Open) Answered(TAskAnswer::Granted, Why);
+        else if (State == TSessionState::Refused) Answered(TAskAnswer::Refused, Why);
+        else if (State == TSessionState::TimedOut) Answered(TAskAnswer::TimedOut, Why);
+        else Answered(TAskAnswer::Unavailable, Why);
     });
 }
 
@@ -85,8 +87,8 @@ void TPortalScreenCast::Ask(const QString& Method, const QVariantList& Arguments
             FRequest = nullptr;
             if (Answer.Code == TPortalAnswer::Granted) (this->*Next)(Answer.Results);
             else if (Answer.Code == TPortalAnswer::Refused) Settle(TSessionState::Refused);
-            else if (Answer.Code == TPortalAnswer::TimedOut) Settle(TSessionState::TimedOut, Answer.Error);
-            else Settle(TSessionState::Failed, Answer.Error);
+            else if (Answer.Code == TPortalAnswer::TimedOut) Settle(TSessionState::TimedOut, Answer.Why);
+            else Settle(TSessionState::Failed, Answer.Why);
         });
 }
 
@@ -101,7 +103,7 @@ QVariantMap TPortalScreenCast::SourceOptions() const {
 void TPortalScreenCast::SessionCreated(const QVariantMap& Results) {
     FSession = PathOf(Results.value(QStringLiteral("session_handle")));
     if (FSession.isEmpty()) {
-        Settle(TSessionState::Failed, QStringLiteral("no session handle"));
+        Settle(TSessionState::Failed, "no session handle");
         return;
     }
     FBus.connect(QString::fromLatin1(PortalService), FSession, QString::fromLatin1(SessionInterface),
@@ -120,7 +122,7 @@ void TPortalScreenCast::SourcesSelected(const QVariantMap&) {
 void TPortalScreenCast::Started(const QVariantMap& Results) {
     const std::vector<uint32_t> Nodes = NodesOf(Results.value(QStringLiteral("streams")));
     if (Nodes.empty()) {
-        Settle(TSessionState::Failed, QStringLiteral("the session has no stream"));
+        Settle(TSessionState::Failed, "the session has no stream");
         return;
     }
     FNode = Nodes.front();
@@ -137,28 +139,32 @@ void TPortalScreenCast::Started(const QVariantMap& Results) {
         const QDBusPendingReply<QDBusUnixFileDescriptor> Reply = *W;
         const int Fd = Reply.isError() ? -1 : fcntl(Reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
         if (Fd >= 0) StreamOpened(Fd);
-        else if (Reply.error().type() == QDBusError::NoReply) Settle(TSessionState::TimedOut, Reply.error().message());
-        else Settle(TSessionState::Failed, Reply.isError() ? Reply.error().message() : QStringLiteral("no remote"));
+        else if (Reply.error().type() == QDBusError::NoReply)
+            Settle(TSessionState::TimedOut, Reply.error().message().toStdString());
+        else Settle(TSessionState::Failed, Reply.isError() ? Reply.error().message().toStdString() : "no remote");
     });
 }
 
 void TPortalScreenCast::StreamOpened(int Fd) {
-    std::string Error;
     FJustGranted = true;
-    if (FStream.Connect(Fd, FNode, Error)) Settle(TSessionState::Open);
-    else Settle(TSessionState::Failed, QString::fromStdString(Error));
+    try {
+        FStream.Connect(Fd, FNode);
+    } catch (const ECaptureFailure& Failure) {
+        Settle(TSessionState::Failed, Failure.Why());
+        return;
+    }
+    Settle(TSessionState::Open);
 }
 
-void TPortalScreenCast::Settle(TSessionState State, const QString& Error) {
+void TPortalScreenCast::Settle(TSessionState State, const std::string& Why) {
     FState = State;
-    FError = Error;
     if (State != TSessionState::Open) {
         FStream.Disconnect();
         EndSession();
     }
     TOpened Opened = std::move(FOpened);
     FOpened = nullptr;
-    if (Opened) Opened(State);
+    if (Opened) Opened(State, Why);
 }
 
 void TPortalScreenCast::SessionClosed() {
@@ -169,9 +175,9 @@ void TPortalScreenCast::SessionClosed() {
     if (FRequest) FRequest->Cancel();
     const bool WasAsking = FState == TSessionState::Asking;
     FStream.Disconnect();
-    if (WasAsking) Settle(TSessionState::Failed, QStringLiteral("the desktop closed the session"));
+    FClosedWhy = "the desktop closed the session";
+    if (WasAsking) Settle(TSessionState::Failed, FClosedWhy);
     else FState = TSessionState::Closed;
-    FError = QStringLiteral("the desktop closed the session");
 }
 
 void TPortalScreenCast::EndSession() {
@@ -196,25 +202,25 @@ void TPortalScreenCast::Close() {
 }
 
 void TPortalScreenCast::Grab() {
-    if (FState != TSessionState::Open) throw NoCanvasDrawing();
+    if (FState != TSessionState::Open)
+        throw ECaptureFailure(FClosedWhy.empty() ? "the session is not open" : FClosedWhy);
     if (FStream.Broken()) {
         Close();
-        FError = QStringLiteral("the stream ended");
-        throw NoCanvasDrawing();
+        FClosedWhy = "the stream ended";
+        throw ECaptureFailure(FClosedWhy);
     }
-    if (!FStream.WaitForFrame(FFirstFrameTimeout)) throw NoCanvasDrawing();
+    if (!FStream.WaitForFrame(FFirstFrameTimeout)) throw ECaptureFailure("no frame in time");
     // The first frames after a grant can still show the desktop's dialog fading out: the shot
     // takes the frame the desktop settles on, once it has stopped redrawing.
     if (FJustGranted) FStream.WaitForQuiet(150, 1000);
     FJustGranted = false;
-    if (!FStream.CopyNewest(FFrame, FWidth, FHeight)) throw NoCanvasDrawing();
+    if (!FStream.CopyNewest(FFrame, FWidth, FHeight)) throw ECaptureFailure("no frame to copy");
 }
 
 QRect TPortalScreenCast::Monitor() const { return QRect(0, 0, FWidth, FHeight); }
 
 TPixelBuffer TPortalScreenCast::Read(const QRect& Area) {
-    if (Area.isEmpty() || !Monitor().contains(Area)) throw NoCanvasDrawing();
-    return Area32(FFrame.data(), FWidth * 4, Area);
+    return AreaOf(TPixelBuffer{FFrame.data(), FWidth * 4, FWidth, FHeight, 4}, TRectOf(Area));
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include "CaptureFailure.h"
+#include "ScreenConversions.h"
 #include "X11Damage.h"
 
 namespace platform {
@@ -81,19 +83,19 @@ bool HasShm(xcb_connection_t* Connection) {
     return bool(AwaitReply(xcb_shm_query_version_reply, Connection, xcb_shm_query_version(Connection)));
 }
 
-// The server's layout of the root's pixels as a QImage format (little-endian images only).
-QImage::Format FormatOf(int BitsPerPixel, const xcb_visualtype_t& Visual, bool LittleEndian) {
-    if (!LittleEndian) return QImage::Format_Invalid;
+// The server's layout of the root's pixels (little-endian images only).
+std::optional<TPixelLayout> LayoutOf(int BitsPerPixel, const xcb_visualtype_t& Visual, bool LittleEndian) {
+    if (!LittleEndian) return std::nullopt;
     const uint32_t R = Visual.red_mask, G = Visual.green_mask, B = Visual.blue_mask;
     const bool EightBitsEach = R == 0xFF0000 && G == 0xFF00 && B == 0xFF;
-    if (BitsPerPixel == 32 && EightBitsEach) return QImage::Format_RGB32;
+    if (BitsPerPixel == 32 && EightBitsEach) return TPixelLayout{pf32bit};
     // Depth 30: ten bits a channel; shots reduce them to the bitmap's eight.
-    if (BitsPerPixel == 32 && R == 0x3FF00000 && G == 0xFFC00 && B == 0x3FF) return QImage::Format_RGB30;
-    if (BitsPerPixel == 24 && EightBitsEach) return QImage::Format_BGR888;
-    if (BitsPerPixel == 16 && R == 0xF800 && G == 0x7E0 && B == 0x1F) return QImage::Format_RGB16;
-    if (BitsPerPixel == 16 && R == 0x7C00 && G == 0x3E0 && B == 0x1F) return QImage::Format_RGB555;
-    if (BitsPerPixel == 8) return QImage::Format_Indexed8;
-    return QImage::Format_Invalid;
+    if (BitsPerPixel == 32 && R == 0x3FF00000 && G == 0xFFC00 && B == 0x3FF) return TPixelLayout{pf32bit, true};
+    if (BitsPerPixel == 24 && EightBitsEach) return TPixelLayout{pf24bit};
+    if (BitsPerPixel == 16 && R == 0xF800 && G == 0x7E0 && B == 0x1F) return TPixelLayout{pf16bit};
+    if (BitsPerPixel == 16 && R == 0x7C00 && G == 0x3E0 && B == 0x1F) return TPixelLayout{pf15bit};
+    if (BitsPerPixel == 8) return TPixelLayout{pf8bit};
+    return std::nullopt;
 }
 
 // A System V segment the server writes shots into; marked for removal as soon as the server
@@ -144,7 +146,7 @@ struct TX11ScreenSource::TConnection {
     int Depth = 0;
     int BitsPerPixel = 0;
     int ScanlinePad = 32;
-    QImage::Format Format = QImage::Format_Invalid;
+    std::optional<TPixelLayout> Layout;
     xcb_colormap_t Colormap = 0;
     int ColormapEntries = 0;
     bool Monitors = false;
@@ -260,7 +262,7 @@ TX11ScreenSource::TConnection* TX11ScreenSource::ConnectionState() {
         FState->ScanlinePad = Pixmap->scanline_pad;
         FState->ColormapEntries = Visual->colormap_entries;
         const bool LittleEndian = xcb_get_setup(Connection)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-        FState->Format = FormatOf(FState->BitsPerPixel, *Visual, LittleEndian);
+        FState->Layout = LayoutOf(FState->BitsPerPixel, *Visual, LittleEndian);
     }
     FState->Monitors = HasMonitors(Connection);
     FState->Shm = HasShm(Connection);
@@ -274,12 +276,14 @@ TX11ScreenSource::TConnection* TX11ScreenSource::ConnectionState() {
 
 bool TX11ScreenSource::Connected() { return ConnectionState() != nullptr; }
 
-QRect TX11ScreenSource::ReadableArea() {
+TRect TX11ScreenSource::ReadableArea() {
     const TConnection* State = ConnectionState();
-    return State ? State->RootRect : QRect();
+    return State ? TRectOf(State->RootRect) : TRect{};
 }
 
-QRect TX11ScreenSource::PrimaryMonitor() {
+TRect TX11ScreenSource::PrimaryMonitor() { return TRectOf(PrimaryArea()); }
+
+QRect TX11ScreenSource::PrimaryArea() {
     TConnection* State = ConnectionState();
     if (!State) return {};
     // Both requests go out before either answer is awaited: one round trip. The root's size
@@ -332,11 +336,10 @@ bool TX11ScreenSource::OnXwayland() {
 TPixelFormat TX11ScreenSource::PixelFormat() {
     const TConnection* State = ConnectionState();
     if (!State) return pf24bit;
-    switch (State->Format) {
-        case QImage::Format_RGB16: return pf16bit;
-        case QImage::Format_RGB555: return pf15bit;
-        case QImage::Format_Indexed8: return pf8bit;
-        default: break;
+    // A layout of 16 or 8 bits is what such bitmaps hold; 24 and 32 bits take pf24bit.
+    if (State->Layout && (State->Layout->Format == pf16bit || State->Layout->Format == pf15bit ||
+                          State->Layout->Format == pf8bit)) {
+        return State->Layout->Format;
     }
     if (State->Depth == 16) return pf16bit;
     if (State->Depth == 15) return pf15bit;
@@ -362,16 +365,17 @@ std::vector<TColor> TX11ScreenSource::Palette() {
     return Entries;
 }
 
-QImage::Format TX11ScreenSource::ImageFormat() {
+std::optional<TPixelLayout> TX11ScreenSource::PixelLayout() {
     const TConnection* State = ConnectionState();
-    return State ? State->Format : QImage::Format_Invalid;
+    return State ? State->Layout : std::nullopt;
 }
 
-TPixelBuffer TX11ScreenSource::Read(const QRect& Area) {
+TPixelBuffer TX11ScreenSource::Read(const TRect& Within) {
+    const QRect Area = QRectOf(Within);
     TConnection* State = ConnectionState();
-    if (!State || State->Format == QImage::Format_Invalid || Area.isEmpty() || !State->RootRect.contains(Area)) {
-        throw NoCanvasDrawing();
-    }
+    if (!State) throw ECaptureFailure("no X server");
+    if (!State->Layout) throw ECaptureFailure("the root's pixel layout is none the program reads");
+    if (Area.isEmpty() || !State->RootRect.contains(Area)) throw ECaptureFailure("the area is not within the root");
     TPixelBuffer Out{};
     if (State->Shm && State->ReadWhole(Area, Out)) return Out;
     // Shared memory failed once: it will not start working later on this connection.
@@ -379,11 +383,12 @@ TPixelBuffer TX11ScreenSource::Read(const QRect& Area) {
         State->Shm = false;
         State->Segment.Release(State->Connection);
     }
-    if (!State->ReadPlain(Area, Out)) throw NoCanvasDrawing();
+    if (!State->ReadPlain(Area, Out)) throw ECaptureFailure("the server sent no image");
     return Out;
 }
 
-bool TX11ScreenSource::ReadChanges(const QRect& Area, TPixelBuffer& Pixels, std::vector<QRect>& Changed) {
+bool TX11ScreenSource::ReadChanges(const TRect& Within, TPixelBuffer& Pixels, std::vector<TRect>& Changed) {
+    const QRect Area = QRectOf(Within);
     TConnection* State = ConnectionState();
     if (!State || !State->Shm || State->Mirrored.isNull() || State->Mirrored != Area || !State->RootRect.contains(Area))
         return false;
@@ -395,7 +400,7 @@ bool TX11ScreenSource::ReadChanges(const QRect& Area, TPixelBuffer& Pixels, std:
     Pixels = {State->Segment.Address, State->BytesPerLine(Area.width()), Area.width(), Area.height(),
               State->BitsPerPixel / 8};
     Changed.clear();
-    for (const QRect& Band : Bands) Changed.push_back(Band.translated(-Area.topLeft()));
+    for (const QRect& Band : Bands) Changed.push_back(TRectOf(Band.translated(-Area.topLeft())));
     return true;
 }
 

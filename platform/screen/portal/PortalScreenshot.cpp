@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <QUrl>
 #include <unistd.h>
-#include "SysUtils.h"
+#include "CaptureFailure.h"
 
 namespace platform {
 
@@ -11,7 +11,7 @@ namespace {
 const char* const ScreenshotInterface = "org.freedesktop.portal.Screenshot";
 
 // Read, then deleted whatever the picture holds: the portal leaves one on every call.
-QImage TakeFile(const QString& Path) {
+QImage ReadAndRemove(const QString& Path) {
     QImage Picture(Path);
     unlink(Path.toLocal8Bit().constData());
     return Picture;
@@ -28,18 +28,21 @@ bool TPortalScreenshot::Offered(const QDBusConnection& Bus) {
     return PortalProperty(Bus, ScreenshotInterface, "version").has_value();
 }
 
-void TPortalScreenshot::Take(TDone Done, int TimeoutMs) {
+void TPortalScreenshot::Request(TDone Done, int TimeoutMs) {
     Cancel();
     const QVariantMap Options{{QStringLiteral("interactive"), false}, {QStringLiteral("modal"), false}};
     FRequest = TPortalRequest::Call(FBus, QString::fromLatin1(ScreenshotInterface), QStringLiteral("Screenshot"),
                                     {QString()}, Options, TimeoutMs, [this, Done](const TPortalAnswer& Answer) {
                                         FRequest = nullptr;
                                         TPortalAnswer Result = Answer;
-                                        if (Result.Code == TPortalAnswer::Granted && !Keep(Result.Results)) {
-                                            Result.Code = TPortalAnswer::Failed;
-                                            Result.Error = FError;
+                                        if (Result.Code == TPortalAnswer::Granted) {
+                                            try {
+                                                Keep(Result.Results);
+                                            } catch (const ECaptureFailure& Failure) {
+                                                Result.Code = TPortalAnswer::Failed;
+                                                Result.Why = Failure.Why();
+                                            }
                                         }
-                                        if (Result.Code != TPortalAnswer::Granted) FError = Result.Error;
                                         if (Done) Done(Result);
                                     });
 }
@@ -47,32 +50,25 @@ void TPortalScreenshot::Take(TDone Done, int TimeoutMs) {
 // GNOME answers a denial with "other" (2), not "cancelled" (1); as the last route, any answer
 // but yes counts as the user's no. Only a portal that does not have the call is absent.
 void TPortalScreenshot::Ask(TAnswered Answered) {
-    Take(
+    Request(
         [Answered](const TPortalAnswer& Answer) {
             if (!Answered) return;
             // A yes whose picture could not be read is still a yes.
-            if (Answer.Code == TPortalAnswer::Granted || Answer.Response == 0) Answered(TAskAnswer::Granted);
-            else if (Answer.Response > 0) Answered(TAskAnswer::Refused);
-            else if (Answer.Code == TPortalAnswer::TimedOut) Answered(TAskAnswer::TimedOut);
-            else Answered(TAskAnswer::Unavailable);
+            if (Answer.Code == TPortalAnswer::Granted || Answer.Response == 0) Answered(TAskAnswer::Granted, Answer.Why);
+            else if (Answer.Response > 0) Answered(TAskAnswer::Refused, Answer.Why);
+            else if (Answer.Code == TPortalAnswer::TimedOut) Answered(TAskAnswer::TimedOut, Answer.Why);
+            else Answered(TAskAnswer::Unavailable, Answer.Why);
         },
         PortalDialogTimeoutMs);
 }
 
-bool TPortalScreenshot::Keep(const QVariantMap& Results) {
+void TPortalScreenshot::Keep(const QVariantMap& Results) {
     const QUrl Uri(Results.value(QStringLiteral("uri")).toString());
-    if (!Uri.isLocalFile()) {
-        FError = QStringLiteral("no picture file");
-        return false;
-    }
-    const QImage Desktop = TakeFile(Uri.toLocalFile());
-    if (Desktop.isNull()) {
-        FError = QStringLiteral("the picture could not be read");
-        return false;
-    }
+    if (!Uri.isLocalFile()) throw ECaptureFailure("no picture file");
+    const QImage Desktop = ReadAndRemove(Uri.toLocalFile());
+    if (Desktop.isNull()) throw ECaptureFailure("the picture could not be read");
     const std::vector<TWaylandOutput> Layout = FLayout ? FLayout() : std::vector<TWaylandOutput>();
     FFrame = Desktop.copy(PrimaryAreaIn(Layout, Desktop.size())).convertToFormat(QImage::Format_RGB32);
-    return true;
 }
 
 void TPortalScreenshot::Cancel() {
@@ -82,20 +78,22 @@ void TPortalScreenshot::Cancel() {
 
 // Once the desktop has said yes it asks no more, so the answer comes at once or not at all.
 void TPortalScreenshot::Grab() {
-    if (Taking()) throw NoCanvasDrawing();
+    if (Requesting()) throw ECaptureFailure("a picture is still being asked for");
     QEventLoop Wait;
-    bool Granted = false, Answered = false;
-    Take(
+    bool Answered = false;
+    TPortalAnswer Got;
+    Request(
         [&](const TPortalAnswer& Answer) {
             Answered = true;
-            Granted = Answer.Code == TPortalAnswer::Granted;
+            Got = Answer;
             Wait.quit();
         },
         PortalAnswerTimeoutMs);
     // Ends with the answer, which comes by the request's own deadline at the latest.
     if (!Answered) Wait.exec();
     if (!Answered) Cancel();  // the application is quitting
-    if (!Granted) throw NoCanvasDrawing();
+    if (!Answered) throw ECaptureFailure("the program is ending");
+    if (Got.Code != TPortalAnswer::Granted) throw ECaptureFailure(Got.Why);
 }
 
 QRect TPortalScreenshot::Monitor() const { return FFrame.rect(); }

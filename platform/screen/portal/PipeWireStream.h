@@ -5,7 +5,6 @@
 // held until a newer one comes, so a shot costs one copy and no waiting.
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace platform {
@@ -17,8 +16,8 @@ public:
     TPipeWireStream(const TPipeWireStream&) = delete;
     TPipeWireStream& operator=(const TPipeWireStream&) = delete;
 
-    // Connects through Fd (taken over) to Node's video. False, with Error set, when it cannot.
-    bool Connect(int Fd, uint32_t Node, std::string& Error);
+    // Connects through Fd (taken over) to Node's video. Throws ECaptureFailure when it cannot.
+    void Connect(int Fd, uint32_t Node);
     // Waits up to TimeoutMs for a first frame; true at once when one has come.
     bool WaitForFrame(int TimeoutMs);
     // Waits until no new frame has come for QuietMs (the desktop has stopped redrawing), at

@@ -63,7 +63,7 @@ void TPortalRequest::Start(const QString& Interface, const QString& Method, QVar
     FPortalGone = new QDBusServiceWatcher(QString::fromLatin1(PortalService), FBus,
                                           QDBusServiceWatcher::WatchForUnregistration, this);
     connect(FPortalGone, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { Finish({TPortalAnswer::Failed, -1, {}, QStringLiteral("the portal went away")}); });
+            [this] { Finish({TPortalAnswer::Failed, -1, {}, "the portal went away"}); });
     const QString Token = NewToken();
     Options.insert(QStringLiteral("handle_token"), Token);
     Listen(RequestPath(FBus, Token));
@@ -83,7 +83,7 @@ void TPortalRequest::GiveUp(int TimeoutMs) {
     if (FFinished) return;
     FBus.asyncCall(QDBusMessage::createMethodCall(QString::fromLatin1(PortalService), FPath,
                                                   QString::fromLatin1(RequestInterface), QStringLiteral("Close")));
-    Finish({TPortalAnswer::TimedOut, -1, {}, QStringLiteral("no answer in %1 s").arg(TimeoutMs / 1000.0)});
+    Finish({TPortalAnswer::TimedOut, -1, {}, QStringLiteral("no answer in %1 s").arg(TimeoutMs / 1000.0).toStdString()});
 }
 
 void TPortalRequest::Listen(const QString& Path) {
@@ -106,7 +106,7 @@ void TPortalRequest::Replied(QDBusPendingCallWatcher* Watcher) {
         // No reply at all is a portal that hangs, not one that lacks the call.
         const QDBusError::ErrorType Type = Reply.error().type();
         const bool Silent = Type == QDBusError::NoReply || Type == QDBusError::Timeout;
-        Finish({Silent ? TPortalAnswer::TimedOut : TPortalAnswer::Failed, -1, {}, Reply.error().message()});
+        Finish({Silent ? TPortalAnswer::TimedOut : TPortalAnswer::Failed, -1, {}, Reply.error().message().toStdString()});
         return;
     }
     // Portals older than the handle token put the request elsewhere.
@@ -114,8 +114,7 @@ void TPortalRequest::Replied(QDBusPendingCallWatcher* Watcher) {
 }
 
 void TPortalRequest::Response(uint Code, const QVariantMap& Results) {
-    Finish({CodeOf(Code), int(Code), Results,
-            Code > 1 ? QStringLiteral("the portal gave up (response %1)").arg(Code) : QString()});
+    Finish({CodeOf(Code), int(Code), Results, Code > 1 ? "the portal gave up (response " + std::to_string(Code) + ")" : ""});
 }
 
 void TPortalRequest::Cancel() {

@@ -10,29 +10,23 @@ namespace platform {
 
 class TKWinScreenShot : public TDesktopCapture {
 public:
-    enum class TAnswer { Captured, NotAuthorised, Unavailable };
-
     explicit TKWinScreenShot(const QString& Output = QString(),
                              const QDBusConnection& Bus = QDBusConnection::sessionBus());
+    // Whether KWin is on the bus at all (whether it serves this program shows only by asking).
+    static bool Offered(const QDBusConnection& Bus = QDBusConnection::sessionBus());
     // The output the next grab takes, by name.
     void SetOutput(const QString& Output) { FOutput = Output; }
 
-    // One capture; never throws. NotAuthorised and Unavailable both mean: try the next route.
-    TAnswer TryGrab();
-    // The last failure, for the log.
-    const QString& Error() const { return FError; }
-
+    // One capture. ECaptureFailure that the route does not serve where KWin refuses this
+    // program; a plain one where KWin is not there or sends no picture.
     void Grab() override;
     QRect Monitor() const override;
     TPixelBuffer Read(const QRect& Area) override;
 
 private:
-    TAnswer Fail(TAnswer Answer, const QString& Error);
-
     QString FOutput;
     QDBusConnection FBus;
     QImage FFrame;
-    QString FError;
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <string>
 #include <vector>
 #include "AskingCapture.h"
 #include "PipeWireStream.h"
@@ -19,8 +20,9 @@ class TPortalScreenCast : public QObject, public TAskingRoute {
 public:
     // TimedOut: the portal did not answer in time; the next Open asks again.
     enum class TSessionState { Closed, Asking, Open, Refused, Failed, TimedOut };
-    // Opened comes once per Open, from the event loop, when the state has left Asking.
-    using TOpened = std::function<void(TSessionState)>;
+    // Opened comes once per Open, from the event loop, when the state has left Asking; with
+    // why it is not open, for the log.
+    using TOpened = std::function<void(TSessionState, const std::string& Why)>;
 
     explicit TPortalScreenCast(const QDBusConnection& Bus = QDBusConnection::sessionBus());
     ~TPortalScreenCast() override;
@@ -32,9 +34,6 @@ public:
     void Open(TOpened Opened = nullptr);
     // Ends the session (and a question still open).
     void Close();
-    TSessionState State() const { return FState; }
-    // Why the session failed or closed, for the log.
-    const QString& Error() const { return FError; }
 
     // How long a shot waits for the stream's first frame.
     void SetFirstFrameTimeout(int Ms) { FFirstFrameTimeout = Ms; }
@@ -55,13 +54,14 @@ private:
     void SourcesSelected(const QVariantMap& Results);
     void Started(const QVariantMap& Results);
     void StreamOpened(int Fd);
-    void Settle(TSessionState State, const QString& Error = {});
+    void Settle(TSessionState State, const std::string& Why = {});
     void EndSession();
     QVariantMap SourceOptions() const;
 
     QDBusConnection FBus;
     TSessionState FState = TSessionState::Closed;
-    QString FError;
+    // Why the session closed, for the shot that finds it so.
+    std::string FClosedWhy;
     QString FSession;
     uint32_t FNode = 0;
     QPointer<TPortalRequest> FRequest;

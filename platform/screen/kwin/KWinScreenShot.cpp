@@ -1,5 +1,6 @@
 #include "KWinScreenShot.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
@@ -9,7 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
-#include "SysUtils.h"
+#include "CaptureFailure.h"
 
 namespace platform {
 
@@ -56,14 +57,14 @@ uint UIntOf(const QVariantMap& Results, const char* Key) { return Results.value(
 
 TKWinScreenShot::TKWinScreenShot(const QString& Output, const QDBusConnection& Bus) : FOutput(Output), FBus(Bus) {}
 
-TKWinScreenShot::TAnswer TKWinScreenShot::Fail(TAnswer Answer, const QString& Error) {
-    FError = Error;
-    return Answer;
+bool TKWinScreenShot::Offered(const QDBusConnection& Bus) {
+    const QDBusConnectionInterface* Names = Bus.isConnected() ? Bus.interface() : nullptr;
+    return Names && Names->isServiceRegistered(QStringLiteral("org.kde.KWin")).value();
 }
 
-TKWinScreenShot::TAnswer TKWinScreenShot::TryGrab() {
+void TKWinScreenShot::Grab() {
     TPipe Pipe;
-    if (Pipe.Read < 0) return Fail(TAnswer::Unavailable, QStringLiteral("no pipe"));
+    if (Pipe.Read < 0) throw ECaptureFailure("no pipe");
     QDBusMessage Call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
                                                        QStringLiteral("org.kde.KWin.ScreenShot2"),
                                                        QStringLiteral("CaptureScreen"));
@@ -84,7 +85,8 @@ TKWinScreenShot::TAnswer TKWinScreenShot::TryGrab() {
             if (Reply.isError()) {
                 const bool Refused = Reply.error().name().endsWith(QStringLiteral("NoAuthorized")) ||
                                      Reply.error().type() == QDBusError::AccessDenied;
-                return Fail(Refused ? TAnswer::NotAuthorised : TAnswer::Unavailable, Reply.error().message());
+                throw ECaptureFailure(Reply.error().message().toStdString(),
+                                      Refused ? ECaptureFailure::ThisRoute : ECaptureFailure::ThisShot);
             }
             const QVariantMap Results = Reply.value();
             Width = int(UIntOf(Results, "width"));
@@ -93,25 +95,19 @@ TKWinScreenShot::TAnswer TKWinScreenShot::TryGrab() {
             Format = QImage::Format(UIntOf(Results, "format"));
             if (Width <= 0 || Height <= 0 || Stride < Width || Format <= QImage::Format_Invalid ||
                 Format >= QImage::NImageFormats) {
-                return Fail(TAnswer::Unavailable, QStringLiteral("an answer without a picture"));
+                throw ECaptureFailure("an answer without a picture");
             }
             Want = qsizetype(Stride) * Height;
         }
         const bool More = Drain(Pipe.Read, Data, Want);
         if (Want >= 0 && Data.size() >= Want) break;
-        if (!More && Want >= 0) return Fail(TAnswer::Unavailable, QStringLiteral("the picture came short"));
-        if (Deadline.hasExpired()) return Fail(TAnswer::Unavailable, QStringLiteral("no picture in time"));
+        if (!More && Want >= 0) throw ECaptureFailure("the picture came short");
+        if (Deadline.hasExpired()) throw ECaptureFailure("no picture in time");
         pollfd Ready{Pipe.Read, POLLIN, 0};
         poll(&Ready, 1, More ? 5 : 1);
     }
     const QImage View(reinterpret_cast<const uchar*>(Data.constData()), Width, Height, Stride, Format);
     FFrame = View.convertToFormat(QImage::Format_RGB32);
-    FError.clear();
-    return TAnswer::Captured;
-}
-
-void TKWinScreenShot::Grab() {
-    if (TryGrab() != TAnswer::Captured) throw NoCanvasDrawing();
 }
 
 QRect TKWinScreenShot::Monitor() const { return FFrame.rect(); }

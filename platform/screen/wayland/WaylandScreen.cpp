@@ -5,18 +5,43 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include "CaptureFailure.h"
 #include "GnomeDisplayConfig.h"
 #include "OutputTransform.h"
+#include "ScreenConversions.h"
 #include "SysUtils.h"
 
 namespace platform {
 
 namespace {
-const char* RouteName(int Route) {
-    static const char* const Names[] = {"not yet known", "wlr-screencopy", "KWin's screenshot interface",
-                                        "the portal's ScreenCast", "the portal's Screenshot", "none"};
-    return Names[Route];
+using TRoute = TWaylandScreen::TRoute;
+
+// Every route: the key SCREENSHOT_SCREEN_ROUTES knows it by, and its name for the log.
+struct TRouteEntry {
+    TRoute Route;
+    const char* Key;
+    const char* Name;
+};
+constexpr TRouteEntry Routes[] = {
+    {TRoute::Unknown, "", "not yet known"},
+    {TRoute::Screencopy, "wlr-screencopy", "wlr-screencopy"},
+    {TRoute::KWin, "kwin", "KWin's screenshot interface"},
+    {TRoute::ScreenCast, "screencast", "the portal's ScreenCast"},
+    {TRoute::Screenshot, "screenshot", "the portal's Screenshot"},
+    {TRoute::None, "", "none"},
+};
+
+constexpr bool InEnumOrder() {
+    for (size_t I = 0; I < std::size(Routes); ++I) {
+        if (Routes[I].Route != TRoute(I)) return false;
+    }
+    return std::size(Routes) == size_t(TRoute::None) + 1;
 }
+static_assert(InEnumOrder(), "one entry a route, in the order they are tried");
+
+const TRouteEntry& EntryOf(TRoute Route) { return Routes[size_t(Route)]; }
+TRoute After(TRoute Route) { return TRoute(int(Route) + 1); }
 
 QRect BufferArea(const TWaylandOutput& Output) {
     return QRect(QPoint(0, 0), TransformedSize(Output.Mode, Output.Transform));
@@ -31,18 +56,22 @@ void CloseAtExit() {
 }
 }  // namespace
 
-TWaylandScreen::TWaylandScreen() : FAllowed(size_t(TRoute::None) + 1, true) {
+TWaylandScreen::TWaylandScreen() {
     const char* Named = std::getenv("SCREENSHOT_SCREEN_ROUTES");
     if (!Named || !*Named) return;
-    static const char* const Keys[] = {"", "wlr-screencopy", "kwin", "screencast", "screenshot"};
-    const QStringList Wanted = QString::fromLocal8Bit(Named).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (int Route = int(TRoute::Screencopy); Route < int(TRoute::None); ++Route) {
-        FAllowed[size_t(Route)] = Wanted.contains(QLatin1String(Keys[Route]));
+    FAllowed.emplace();
+    for (const QString& Key : QString::fromLocal8Bit(Named).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        FAllowed->push_back(Key.toStdString());
     }
 }
 
+bool TWaylandScreen::Allowed(TRoute Route) const {
+    if (Route == TRoute::Unknown || Route == TRoute::None) return false;
+    return !FAllowed || std::find(FAllowed->begin(), FAllowed->end(), EntryOf(Route).Key) != FAllowed->end();
+}
+
 TWaylandScreen::TRoute TWaylandScreen::FirstAllowedFrom(TRoute Route) const {
-    while (Route != TRoute::None && !FAllowed[size_t(Route)]) Route = TRoute(int(Route) + 1);
+    while (Route != TRoute::None && Route != TRoute::Unknown && !Allowed(Route)) Route = After(Route);
     return Route;
 }
 
@@ -51,10 +80,10 @@ TWaylandScreen::~TWaylandScreen() {
     if (ClosedAtExit == this) ClosedAtExit = nullptr;
 }
 
-std::string TWaylandScreen::Name() const { return std::string("Wayland, route: ") + RouteName(int(FRoute)); }
+std::string TWaylandScreen::Name() const { return std::string("Wayland, route: ") + EntryOf(FRoute).Name; }
 
 void TWaylandScreen::MoveToRoute(TRoute Route, const std::string& Why) {
-    if (!Why.empty()) LogScreen(std::string(RouteName(int(FRoute))) + " does not serve here: " + Why);
+    if (!Why.empty()) LogScreen(std::string(EntryOf(FRoute).Name) + " does not serve here: " + Why);
     FRoute = FirstAllowedFrom(Route);
     FGrabbed = false;
     // KWin's interface is named once it has served: whether it serves this program shows only then.
@@ -80,8 +109,7 @@ bool TWaylandScreen::FindRoute() {
     for (;;) {
         switch (FRoute) {
             case TRoute::Unknown:
-                MoveToRoute(FAllowed[size_t(TRoute::Screencopy)] && FScreencopy.Connected() ? TRoute::Screencopy
-                                                                                    : TRoute::KWin);
+                MoveToRoute(Allowed(TRoute::Screencopy) && FScreencopy.Connected() ? TRoute::Screencopy : TRoute::KWin);
                 break;
             case TRoute::KWin:
                 // Whether KWin serves this program shows only by asking it for a picture.
@@ -122,35 +150,34 @@ bool TWaylandScreen::GrabFromKWin() {
     const std::vector<TWaylandOutput> List = Outputs();
     const int Primary = ChoosePrimary(List);
     FKWin->SetOutput(Primary >= 0 ? QString::fromStdString(List[size_t(Primary)].Name) : QString());
-    switch (FKWin->TryGrab()) {
-        case TKWinScreenShot::TAnswer::Captured:
-            if (!FKWinServed) LogScreen(Name());
-            FKWinServed = true;
-            FGrabbed = true;
-            return true;
-        case TKWinScreenShot::TAnswer::NotAuthorised:
-            MoveToRoute(TRoute::ScreenCast, FKWin->Error().toStdString());
-            FKWin.reset();
-            return false;
-        case TKWinScreenShot::TAnswer::Unavailable: break;
+    try {
+        FKWin->Grab();
+    } catch (const ECaptureFailure& Failure) {
+        // Once it has served, a failure is a failed shot; before, KWin is not there.
+        if (FKWinServed && Failure.RouteServes()) throw;
+        MoveToRoute(TRoute::ScreenCast, Failure.Why());
+        FKWin.reset();
+        return false;
     }
-    // Once it has served, a failure is a failed shot; before, KWin is not there.
-    if (FKWinServed) throw NoCanvasDrawing();
-    MoveToRoute(TRoute::ScreenCast, FKWin->Error().toStdString());
-    FKWin.reset();
-    return false;
+    if (!FKWinServed) LogScreen(Name());
+    FKWinServed = true;
+    FGrabbed = true;
+    return true;
 }
 
 bool TWaylandScreen::GrabAsking(TEventOrigin Origin) {
-    switch (FAsking->Shot(Origin)) {
-        case TShotOutcome::Captured: FGrabbed = true; return true;
-        case TShotOutcome::Skipped:
-        case TShotOutcome::FailedSilently: Abort();
-        case TShotOutcome::Refused: throw Exception(ScreenRefusedMessage);
-        case TShotOutcome::Failed: throw NoCanvasDrawing();
-        case TShotOutcome::Unavailable: break;
+    std::string Why;
+    try {
+        switch (FAsking->Shot(Origin)) {
+            case TShotOutcome::Captured: FGrabbed = true; return true;
+            case TShotOutcome::Skipped:
+            case TShotOutcome::FailedSilently: Abort();
+            case TShotOutcome::Refused: throw Exception(ScreenRefusedMessage);
+        }
+    } catch (const ECaptureFailure& Failure) {
+        if (Failure.RouteServes()) throw;
+        Why = Failure.Why();
     }
-    const std::string Why = FScreenCast ? FScreenCast->Error().toStdString() : FScreenshot->Error().toStdString();
     FAsking.reset();
     if (FScreenCast) {
         FScreenCast.reset();
@@ -177,7 +204,7 @@ void TWaylandScreen::BeginShot(TEventOrigin Origin) {
                 if (Asks && GrabAsking(Origin)) return;
                 break;
             case TRoute::Unknown:
-            case TRoute::None: throw NoCanvasDrawing();
+            case TRoute::None: throw ECaptureFailure("no route serves here", ECaptureFailure::ThisRoute);
         }
     }
 }
@@ -188,10 +215,26 @@ void TWaylandScreen::SeriesStarted() {
 
 bool TWaylandScreen::Connected() {
     switch (FRoute) {
+        case TRoute::Unknown: return AnyRouteOffered();
         case TRoute::Screencopy: return FScreencopy.Connected();
         case TRoute::None: return false;
         default: return true;
     }
+}
+
+bool TWaylandScreen::AnyRouteOffered() {
+    for (TRoute Route = FirstAllowedFrom(TRoute::Screencopy); Route != TRoute::None;
+         Route = FirstAllowedFrom(After(Route))) {
+        switch (Route) {
+            case TRoute::Screencopy: if (FScreencopy.Connected()) return true; break;
+            case TRoute::KWin: if (TKWinScreenShot::Offered()) return true; break;
+            case TRoute::ScreenCast: if (TPortalScreenCast::Offered()) return true; break;
+            case TRoute::Screenshot: if (TPortalScreenshot::Offered()) return true; break;
+            case TRoute::Unknown:
+            case TRoute::None: break;
+        }
+    }
+    return false;
 }
 
 TDesktopCapture* TWaylandScreen::Desktop() {
@@ -200,21 +243,21 @@ TDesktopCapture* TWaylandScreen::Desktop() {
     return FAsking ? &FAsking->Route() : nullptr;
 }
 
-QRect TWaylandScreen::PrimaryMonitor() {
+TRect TWaylandScreen::PrimaryMonitor() {
     if (FRoute == TRoute::Screencopy) return FMonitor = FScreencopy.PrimaryMonitor();
-    if (TDesktopCapture* Grabbed = Desktop()) return FMonitor = Grabbed->Monitor();
+    if (TDesktopCapture* Grabbed = Desktop()) return FMonitor = TRectOf(Grabbed->Monitor());
     const std::vector<TWaylandOutput> List = Outputs();
     const int Primary = ChoosePrimary(List);
-    return FMonitor = Primary >= 0 ? BufferArea(List[size_t(Primary)]) : QRect();
+    return FMonitor = Primary >= 0 ? TRectOf(BufferArea(List[size_t(Primary)])) : TRect{};
 }
 
-QRect TWaylandScreen::ReadableArea() { return FRoute == TRoute::Screencopy ? FScreencopy.ReadableArea() : FMonitor; }
+TRect TWaylandScreen::ReadableArea() { return FRoute == TRoute::Screencopy ? FScreencopy.ReadableArea() : FMonitor; }
 
-TPixelBuffer TWaylandScreen::Read(const QRect& Area) {
+TPixelBuffer TWaylandScreen::Read(const TRect& Area) {
     if (FRoute == TRoute::Screencopy) return FScreencopy.Read(Area);
     TDesktopCapture* Grabbed = Desktop();
-    if (!Grabbed) throw NoCanvasDrawing();
-    return Grabbed->Read(Area);
+    if (!Grabbed) throw ECaptureFailure("no picture taken");
+    return Grabbed->Read(QRectOf(Area));
 }
 
 void TWaylandScreen::Close() {

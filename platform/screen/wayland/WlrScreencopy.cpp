@@ -10,8 +10,10 @@
 #include <cstring>
 #include <functional>
 
-#include "SysUtils.h"
+#include "CaptureFailure.h"
 #include "OutputTransform.h"
+#include "PictureArea.h"
+#include "ScreenConversions.h"
 #include "kde-output-order-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -397,83 +399,75 @@ TWlrScreencopy::TWlrScreencopy(const char* Display, int TimeoutMs)
 
 TWlrScreencopy::~TWlrScreencopy() = default;
 
-void TWlrScreencopy::Fail(std::string Why) {
-    FLastError = std::move(Why);
+void TWlrScreencopy::Fail(TConnection& State) {
+    std::string Why = std::move(State.Error);
     FState.reset();
+    throw ECaptureFailure(std::move(Why));
 }
 
-TWlrScreencopy::TConnection* TWlrScreencopy::ConnectionState() {
-    if (FState) return FState.get();
+TWlrScreencopy::TConnection& TWlrScreencopy::Connection() {
+    if (FState) return *FState;
     auto State = std::make_unique<TConnection>();
     State->TimeoutMs = FTimeoutMs;
-    if (!State->Connect(FDefaultDisplay ? nullptr : FDisplay.c_str())) {
-        Fail(State->Error);
-        return nullptr;
-    }
+    if (!State->Connect(FDefaultDisplay ? nullptr : FDisplay.c_str())) throw ECaptureFailure(std::move(State->Error));
     FState = std::move(State);
-    return FState.get();
+    return *FState;
+}
+
+void TWlrScreencopy::RequireCapture() {
+    TConnection& State = Connection();
+    if (State.CanCapture()) return;
+    std::string Why = std::move(State.Error);
+    State.Error.clear();
+    throw ECaptureFailure(std::move(Why), ECaptureFailure::ThisRoute);
 }
 
 bool TWlrScreencopy::Connected() {
-    TConnection* State = ConnectionState();
-    if (!State) return false;
-    if (State->CanCapture()) return true;
-    FLastError = State->Error;
-    State->Error.clear();
-    return false;
+    try {
+        RequireCapture();
+        return true;
+    } catch (const ECaptureFailure&) {
+        return false;
+    }
 }
-
-const std::string& TWlrScreencopy::LastError() const { return FLastError; }
 
 std::vector<TWaylandOutput> TWlrScreencopy::Outputs() {
-    TConnection* State = ConnectionState();
-    if (!State) return {};
-    if (!State->RoundTrip()) {
-        Fail(State->Error);
+    try {
+        TConnection& State = Connection();
+        if (!State.RoundTrip()) Fail(State);
+        return State.Described();
+    } catch (const ECaptureFailure&) {
         return {};
     }
-    return State->Described();
 }
 
-QRect TWlrScreencopy::PrimaryMonitor() {
-    TConnection* State = ConnectionState();
-    // A round trip first: outputs come and go, and turn, while the program runs.
-    if (!State || !State->RoundTrip() || !State->ChooseOutput()) {
-        if (State) Fail(State->Error);
+TRect TWlrScreencopy::PrimaryMonitor() {
+    try {
+        TConnection& State = Connection();
+        // A round trip first: outputs come and go, and turn, while the program runs.
+        if (!State.RoundTrip() || !State.ChooseOutput()) Fail(State);
+        return TRectOf(State.Primary);
+    } catch (const ECaptureFailure&) {
         return {};
     }
-    FLastError.clear();
-    return State->Primary;
 }
 
-QRect TWlrScreencopy::ReadableArea() { return FState ? FState->Primary : QRect(); }
+TRect TWlrScreencopy::ReadableArea() { return FState ? TRectOf(FState->Primary) : TRect{}; }
 
 std::string TWlrScreencopy::PrimaryName() const {
     const TOutput* O = FState ? FState->Find(FState->PrimaryGlobal) : nullptr;
     return O ? O->Info.Name : std::string();
 }
 
-TPixelBuffer TWlrScreencopy::Read(const QRect& Area) {
-    TConnection* State = ConnectionState();
-    if (!State) throw NoCanvasDrawing();
-    if (!State->CanCapture()) {
-        Fail(State->Error);
-        throw NoCanvasDrawing();
-    }
-    TOutput* Output = State->PrimaryGlobal || State->ChooseOutput() ? State->Find(State->PrimaryGlobal) : nullptr;
-    if (!Output) State->Failed("the primary output is gone");
+TPixelBuffer TWlrScreencopy::Read(const TRect& Area) {
+    TConnection& State = Connection();
+    if (!State.CanCapture()) Fail(State);
+    TOutput* Output = State.PrimaryGlobal || State.ChooseOutput() ? State.Find(State.PrimaryGlobal) : nullptr;
+    if (!Output) State.Failed("the primary output is gone");
     TFrame Frame;
-    if (!Output || !State->Capture(*Output, Frame)) {
-        Fail(State->Error);
-        throw NoCanvasDrawing();
-    }
-    const TPixelBuffer Whole = State->Upright(Frame, Output->Info.Transform);
-    if (Area.isEmpty() || !QRect(0, 0, Whole.Width, Whole.Height).contains(Area)) {
-        FLastError = "the output's size changed";
-        throw NoCanvasDrawing();
-    }
-    FLastError.clear();
-    return Area32(Whole.Bits, Whole.BytesPerLine, Area);
+    if (!Output || !State.Capture(*Output, Frame)) Fail(State);
+    // An area beyond the buffer: the output's size changed since PrimaryMonitor.
+    return AreaOf(State.Upright(Frame, Output->Info.Transform), Area);
 }
 
 }  // namespace platform

@@ -1,18 +1,18 @@
 #include "AskingCapture.h"
 
 #include <QEventLoop>
-#include "SysUtils.h"
+#include "CaptureFailure.h"
 
 namespace platform {
 
 void TAskingCapture::SeriesStarted() {
-    if (FUnavailable) return;
+    if (Unavailable()) return;
     if (FConsent.Given() && !FRoute.StillGranted()) FConsent.Lost();
     if (FConsent.SeriesStarted()) AskNow();
 }
 
 TShotOutcome TAskingCapture::Shot(TEventOrigin Origin) {
-    if (FUnavailable) return TShotOutcome::Unavailable;
+    if (Unavailable()) throw ECaptureFailure(FUnavailable, ECaptureFailure::ThisRoute);
     // A shot already waits on the desktop within this one thread: this one comes in between.
     if (FBusy) return TShotOutcome::Skipped;
     if (FConsent.Given() && !FRoute.StillGranted()) FConsent.Lost();
@@ -20,8 +20,8 @@ TShotOutcome TAskingCapture::Shot(TEventOrigin Origin) {
     if (Step == TConsentStep::AskAndWait) {
         AskNow();
         WaitForAnswer();
-        if (FUnavailable) return TShotOutcome::Unavailable;
-        if (FTimedOut) return TShotOutcome::Failed;
+        if (Unavailable()) throw ECaptureFailure(FUnavailable, ECaptureFailure::ThisRoute);
+        if (FTimedOut) throw ECaptureFailure("the desktop did not answer in time");
         return Follow(FConsent.Answered());
     }
     if (Step == TConsentStep::AskAndSkip) AskNow();
@@ -41,9 +41,9 @@ TShotOutcome TAskingCapture::Capture() {
     FBusy = true;
     try {
         FRoute.Grab();
-    } catch (const Exception&) {
+    } catch (...) {
         FBusy = false;
-        return TShotOutcome::Failed;
+        throw;
     }
     FBusy = false;
     return TShotOutcome::Captured;
@@ -52,7 +52,7 @@ TShotOutcome TAskingCapture::Capture() {
 void TAskingCapture::AskNow() {
     const unsigned Question = ++FQuestion;
     FTimedOut = false;
-    FRoute.Ask([this, Question](TAskAnswer Answer) {
+    FRoute.Ask([this, Question](TAskAnswer Answer, const std::string& Why) {
         if (Question != FQuestion) return;
         if (Answer == TAskAnswer::Granted) FConsent.Granted();
         else if (Answer == TAskAnswer::Refused) FConsent.Refused();
@@ -62,7 +62,7 @@ void TAskingCapture::AskNow() {
             FTimedOut = true;
             FConsent.Lost();
         } else {
-            FUnavailable = true;
+            FUnavailable = Why.empty() ? "the desktop cannot ask" : Why;
             FConsent.Lost();
         }
         if (FWaiting) FWaiting->quit();

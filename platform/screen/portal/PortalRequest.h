@@ -7,6 +7,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QDBusPendingCallWatcher;
 class QDBusServiceWatcher;
@@ -33,7 +34,7 @@ struct TPortalAnswer {
     // The portal's own response code; -1 when the call itself failed (no such portal here).
     int Response = -1;
     QVariantMap Results;
-    QString Error;  // why it failed, for the log; never shown to the user
+    std::string Why;  // why it failed, for the log; never shown to the user
 };
 
 class TPortalRequest : public QObject {

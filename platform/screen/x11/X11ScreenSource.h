@@ -1,6 +1,7 @@
 #pragma once
 // Layer-internal: the X screen, read through Qt's own X connection (so a read is ordered after
 // the program's own painting): XCB SHM reads of the root window, plain GetImage as fallback.
+#include <QRect>
 #include <memory>
 #include "ScreenSource.h"
 
@@ -18,16 +19,16 @@ public:
     // False without an X server (Qt's offscreen platform, no application object).
     bool Connected() override;
     // The RandR primary monitor, else the first monitor, else the root: one query per call.
-    QRect PrimaryMonitor() override;
+    TRect PrimaryMonitor() override;
     // The whole root window, at 0, 0.
-    QRect ReadableArea() override;
+    TRect ReadableArea() override;
     TPixelFormat PixelFormat() override;
     std::vector<TColor> Palette() override;
-    QImage::Format ImageFormat() override;
-    TPixelBuffer Read(const QRect& Area) override;
+    std::optional<TPixelLayout> PixelLayout() override;
+    TPixelBuffer Read(const TRect& Area) override;
     // Through the kept shared memory and the server's record of changes (DAMAGE): the rows
     // that changed, as full-width bands.
-    bool ReadChanges(const QRect& Area, TPixelBuffer& Pixels, std::vector<QRect>& Changed) override;
+    bool ReadChanges(const TRect& Area, TPixelBuffer& Pixels, std::vector<TRect>& Changed) override;
     std::string Name() const override { return "X11"; }
     // Whether the server is Xwayland, whose root cannot be read: the XWAYLAND extension, or
     // (Xwayland before 23 has none) RandR outputs named XWAYLAND0, XWAYLAND1, ...
@@ -35,6 +36,7 @@ public:
 
 private:
     struct TConnection;
+    QRect PrimaryArea();
     // The state of Qt's connection as it is now, made anew when the connection changed;
     // nullptr without one.
     TConnection* ConnectionState();

@@ -28,16 +28,16 @@ public:
     // True while a compositor offering screencopy answers. After a failure the next call
     // connects anew.
     bool Connected() override;
-    // Why the last connection or capture failed; empty after a success.
-    const std::string& LastError() const;
+    // Connected, or ECaptureFailure saying why not.
+    void RequireCapture();
     // The outputs as the compositor announces them now (one round trip). Primary marks the one
     // first in KDE's order of outputs, where the compositor gives one.
     std::vector<TWaylandOutput> Outputs();
     // The primary output (ChoosePrimary), chosen anew at each call; Read captures that one.
     // Empty when there is no compositor or no output.
-    QRect PrimaryMonitor() override;
+    TRect PrimaryMonitor() override;
     // The area Read accepts: the last PrimaryMonitor.
-    QRect ReadableArea() override;
+    TRect ReadableArea() override;
     std::string PrimaryName() const;
     // Its name for the log.
     std::string Name() const override { return "wlr-screencopy"; }
@@ -45,21 +45,22 @@ public:
     TPixelFormat PixelFormat() override { return pf24bit; }
     std::vector<TColor> Palette() override { return {}; }
     // B, G, R, unused bytes: the layout of a 24-bit X server.
-    QImage::Format ImageFormat() override { return QImage::Format_RGB32; }
+    std::optional<TPixelLayout> PixelLayout() override { return TPixelLayout{pf32bit}; }
 
     // Captures the primary output and hands over Area of it, valid until the next Read.
-    // Throws NoCanvasDrawing() when it cannot (no compositor, capture refused, no answer in time).
-    TPixelBuffer Read(const QRect& Area) override;
+    // Throws ECaptureFailure when it cannot (no compositor, capture refused, no answer in time).
+    TPixelBuffer Read(const TRect& Area) override;
 
 private:
     struct TConnection;
-    // The connection's state, connecting first when there is none; nullptr when that fails.
-    TConnection* ConnectionState();
-    void Fail(std::string Why);
+    // The connection's state, connecting first when there is none; throws ECaptureFailure
+    // when that fails.
+    TConnection& Connection();
+    // Drops the connection, and throws the failure that broke it.
+    [[noreturn]] void Fail(TConnection& State);
     std::string FDisplay;
     bool FDefaultDisplay;
     int FTimeoutMs;
-    std::string FLastError;
     std::unique_ptr<TConnection> FState;
 };
 

@@ -26,31 +26,29 @@ public:
 
     static bool Offered(const QDBusConnection& Bus = QDBusConnection::sessionBus());
 
-    // One picture, asynchronously: on success it is the last grab. Done comes once, at the
-    // latest after TimeoutMs.
-    void Take(TDone Done, int TimeoutMs);
-    bool Taking() const { return !FRequest.isNull(); }
+    // Asks the portal for one picture, asynchronously: on success it is the last grab. Done
+    // comes once, at the latest after TimeoutMs.
+    void Request(TDone Done, int TimeoutMs);
+    bool Requesting() const { return !FRequest.isNull(); }
     // Ends a call still waiting (its Done is not called).
     void Cancel();
-    // The last failure, for the log.
-    const QString& Error() const { return FError; }
 
     // The first picture is the question (a dialog, on GNOME); the desktop remembers the answer.
     void Ask(TAnswered Answered) override;
     bool StillGranted() const override { return true; }
-    // Take, waiting for the answer in a local event loop (the window stays responsive).
+    // Request, waiting for the answer in a local event loop (the window stays responsive).
     void Grab() override;
     QRect Monitor() const override;
     TPixelBuffer Read(const QRect& Area) override;
 
 private:
-    bool Keep(const QVariantMap& Results);
+    // The picture the portal's answer names, cropped; throws ECaptureFailure without one.
+    void Keep(const QVariantMap& Results);
 
     QDBusConnection FBus;
     TLayoutSource FLayout;
     QPointer<TPortalRequest> FRequest;
     QImage FFrame;
-    QString FError;
 };
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <unistd.h>
+#include "CaptureFailure.h"
 
 namespace platform {
 
@@ -162,7 +163,7 @@ TPipeWireStream::TPipeWireStream() = default;
 
 TPipeWireStream::~TPipeWireStream() { Disconnect(); }
 
-bool TPipeWireStream::Connect(int Fd, uint32_t Node, std::string& Error) {
+void TPipeWireStream::Connect(int Fd, uint32_t Node) {
     Disconnect();
     InitPipeWire();
     FState = std::make_unique<TStreamState>();
@@ -171,9 +172,8 @@ bool TPipeWireStream::Connect(int Fd, uint32_t Node, std::string& Error) {
     S.Context = S.Loop ? pw_context_new(pw_thread_loop_get_loop(S.Loop), nullptr, 0) : nullptr;
     if (!S.Context || pw_thread_loop_start(S.Loop) < 0) {
         if (Fd >= 0) close(Fd);
-        Error = "no PipeWire loop";
         Disconnect();
-        return false;
+        throw ECaptureFailure("no PipeWire loop");
     }
     pw_thread_loop_lock(S.Loop);
     S.Core = pw_context_connect_fd(S.Context, Fd, nullptr, 0);
@@ -202,11 +202,10 @@ bool TPipeWireStream::Connect(int Fd, uint32_t Node, std::string& Error) {
     }
     pw_thread_loop_unlock(S.Loop);
     if (Result < 0) {
-        Error = S.Core ? "the stream did not connect" : "no connection to PipeWire";
+        const bool Reached = S.Core != nullptr;
         Disconnect();
-        return false;
+        throw ECaptureFailure(Reached ? "the stream did not connect" : "no connection to PipeWire");
     }
-    return true;
 }
 
 bool TPipeWireStream::WaitForFrame(int TimeoutMs) {

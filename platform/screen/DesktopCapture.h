@@ -14,7 +14,7 @@ namespace platform {
 class TDesktopCapture {
 public:
     virtual ~TDesktopCapture() = default;
-    // Takes the monitor as it is now. Throws NoCanvasDrawing() when the route cannot deliver.
+    // Takes the monitor as it is now. Throws ECaptureFailure when the route cannot deliver.
     virtual void Grab() = 0;
     // The monitor of the last Grab, at 0, 0, in its buffer pixels; empty before the first.
     virtual QRect Monitor() const = 0;
@@ -22,7 +22,7 @@ public:
     virtual TPixelBuffer Read(const QRect& Area) = 0;
 };
 
-// Area of a route's last picture (32-bit), valid while the picture is; throws NoCanvasDrawing()
+// Area of a route's last picture (32-bit), valid while the picture is; throws ECaptureFailure
 // when Area is empty or not all within it.
 TPixelBuffer AreaOf(QImage& Picture, const QRect& Area);
 
