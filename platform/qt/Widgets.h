@@ -1,29 +1,17 @@
 #pragma once
-// Layer-internal: the Qt widgets behind forms and the application object.
-#include <QPointer>
-#include <QString>
+// Layer-internal: the Qt widgets behind a form.
 #include <QWidget>
 #include <memory>
 #include "Forms.h"
-#include "Dispatch.h"
-#include "ErrorBox.h"
-#include "NativeWidget.h"
-#include "QtConversions.h"
+#include "FormWindow.h"
+#include "ProgramName.h"
 
-class QApplication;
-class QCoreApplication;
 class QMenuBar;
 
 namespace platform {
 
 class TClientSurface;
-class TFrameWidget;
-class TMainMenu;
 class TMenuRows;
-
-// The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
-// widget; nullptr when the parent has none.
-QWidget* ContainerOf(const TWinControl* Parent);
 
 // The form's top-level widget: closing it from its frame goes through the form's Close. It
 // keeps its fixed size: a window manager that maximises it, makes it full screen, minimises it
@@ -45,35 +33,47 @@ private:
 
 // The top-level window of a form: a fixed-size frame holding the menu bar (one row or more)
 // above the client surface.
-struct TFormWindow {
-    explicit TFormWindow(TForm* Form);
-    ~TFormWindow();
-    TFormWindow(const TFormWindow&) = delete;
-    TFormWindow& operator=(const TFormWindow&) = delete;
+class TQtFormWindow : public TFormWindow {
+public:
+    explicit TQtFormWindow(TForm& Form);
+    ~TQtFormWindow() override;
+    TQtFormWindow(const TQtFormWindow&) = delete;
+    TQtFormWindow& operator=(const TQtFormWindow&) = delete;
 
-    void SetClientSize(int Width, int Height);
-    void ApplyBorderIcons(TBorderIcons Icons);
-    void BuildMenu(TMainMenu* Menu);
+    void SetCaption(const String& Caption) override;
+    bool SetIcon(std::span<const unsigned char> Xpm) override;
+    void SetBorderIcons(TBorderIcons Icons) override;
+    void SetMenu(TMainMenu* Menu) override;
+    void SetClientSize(int Width, int Height) override;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void Show() override;
+    void Hide() override;
+    bool Visible() const override;
+    TRect Area() const override;
+    void MoveFrameTo(int Left, int Top) override;
+    void MoveAreaTo(int Left, int Top) override;
+    TRect PrimaryMonitorArea() const override;
+    void Invalidate(const TRect& Area) override;
+    void InvalidateAll() override;
+    void RenderPending() override;
+    void Forget(const TControl& Control) override;
 
     std::unique_ptr<TFrameWidget> Frame;
     // The menu bar's first row.
     QMenuBar* MenuBar;
     TMenuRows* MenuRows;
     TClientSurface* Surface;
+
+private:
+    TForm& FForm;
 };
 
-struct TApplicationHost {
-    // Set when the layer made the QApplication itself (the tests bring their own).
-    std::unique_ptr<QApplication> OwnApplication;
-    // The QApplication whose destruction first destroys the forms (widgets cannot outlive it).
-    QCoreApplication* FormsDestroyedWith = nullptr;
-    // The origin of the innermost event being dispatched.
-    TEventOrigin Dispatching = TEventOrigin::User;
-    // The error box while it is open.
-    TErrorBox ErrorBox;
-};
+// The Qt window of a form (every form has one in this back end).
+TQtFormWindow& QtWindow(const TForm& Form);
 
-// "ProgramName: Why" on stderr, then exit status 1.
-[[noreturn]] void EndWithMessage(const String& ProgramName, const String& Why);
+// The widget a windowed child of Parent sits in: a form's client surface, or the parent's own
+// widget; nullptr when the parent has none.
+QWidget* ContainerOf(const TWinControl* Parent);
 
 }  // namespace platform

@@ -127,7 +127,7 @@ protected:
                       std::to_string(X) + "," + std::to_string(Y));
     }
 
-    TClientSurface* Surface() { return Form->Window()->Surface; }
+    TClientSurface* Surface() { return QtWindow(*Form).Surface; }
     TSnapshot Look() { return Take(Button, Rect(0, 0, Button->Width(), Button->Height())); }
 
     // Mouse events at points given in the button's coordinates.
