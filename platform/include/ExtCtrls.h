@@ -1,6 +1,5 @@
 #pragma once
 // Picture controls and timers.
-#include <memory>
 #include "Controls.h"
 
 namespace platform {
