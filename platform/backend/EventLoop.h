@@ -7,10 +7,10 @@
 // `std::unique_ptr<TFormWindow> NewFormWindow(TForm&);`. Nothing here names a toolkit or an
 // operating system, so a second back end implements the same headers.
 //
-// Callbacks the core hands to a back end are its entries into the core: each runs through the
-// core's dispatch point itself, so the back end calls them as they are. Where a back end calls
-// the core otherwise (a paint, a key, the frame's close button), it goes through
-// DispatchEvent (Dispatch.h).
+// Callbacks the core hands to a back end are its entries into the core and see to their own
+// failures (through the core's dispatch point where they can fail), so the back end calls them
+// as they are. Where a back end calls the core otherwise (a paint, a key, the frame's close
+// button), it goes through DispatchEvent (Dispatch.h).
 #include <chrono>
 #include <functional>
 #include "SysUtils.h"

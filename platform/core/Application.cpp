@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "Forms.h"
+#include "Dispatch.h"
 #include "EventLoop.h"
 #include "ProgramName.h"
 
@@ -24,7 +25,7 @@ TApplication::~TApplication() { DestroyComponents(); }
 void TApplication::Initialize(int& argc, char** argv) {
     FProgramName = ProgramName(argc > 0 ? argv[0] : nullptr);
     EventLoop().Open(argc, argv, FProgramName);
-    EventLoop().OnTerminateRequest(EndAsExitDoes);
+    EventLoop().OnTerminateRequest([] { DispatchEvent(EndAsExitDoes); });
 }
 
 // The title is ours alone: the back end gives the windows a class of their own.

@@ -7,7 +7,6 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include "Dispatch.h"
 
 namespace platform {
 
@@ -38,7 +37,7 @@ void HandleTerminationSignals(std::function<void()> Handler) {
     Notifier->setObjectName("TerminationSignals");
     QObject::connect(Notifier, &QSocketNotifier::activated, [Handler = std::move(Handler)] {
         Drain();
-        DispatchEvent(Handler);
+        Handler();
     });
     struct sigaction Action {};
     Action.sa_handler = NoteSignal;

@@ -4,7 +4,7 @@
 #include <memory>
 #include "Forms.h"
 #include "FormWindow.h"
-#include "ProgramName.h"
+#include "ProgramName.h"   // EndWithMessage, for the display check
 
 class QMenuBar;
 
