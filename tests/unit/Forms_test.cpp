@@ -265,14 +265,25 @@ TEST(FormDescription, CharacterSetsByNameOrNumber) {
 }
 
 TEST(FormDescription, ReferencesMustNameTheRightKindOfComponent) {
-    const char* Texts[] = {
-        "object F: TForm\n  Menu = L\n  object L: TLabel\n  end\nend\n",
-        "object F: TForm\n  object E: TLabel\n  end\n  object U: TUpDown\n    Associate = E\n  end\nend\n",
+    const struct {
+        const char* Text;
+        const char* Message;
+    } Cases[] = {
+        {"object F: TForm\n  Menu = L\n  object L: TLabel\n  end\nend\n", "L is not a main menu at test:2"},
+        {"object F: TForm\n  object E: TLabel\n  end\n  object U: TUpDown\n    Associate = E\n  end\nend\n",
+         "E is not an edit at test:5"},
+        {"object F: TForm\n  object L: TLabel\n    FocusControl = M\n  end\n  object M: TLabel\n  end\nend\n",
+         "M is not a windowed control at test:3"},
     };
-    for (const char* Text : Texts) {
+    for (const auto& Case : Cases) {
         TForm Form(nullptr);
         THandlerTable Handlers;
-        EXPECT_THROW(TDescriptionReader(&Form, Handlers, "test").Read(Text), EDescriptionError) << Text;
+        try {
+            TDescriptionReader(&Form, Handlers, "test").Read(Case.Text);
+            ADD_FAILURE() << "no failure: " << Case.Text;
+        } catch (const EDescriptionError& E) {
+            EXPECT_EQ(E.Message(), Case.Message);
+        }
     }
 }
 
