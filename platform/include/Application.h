@@ -38,8 +38,6 @@ public:
     void Terminate();
     bool Terminated() const { return FTerminated; }
     void ProcessMessages();
-    // The program's file name as it was started, for its messages on stderr.
-    const String& ExeName() const { return FProgramName; }
 
     // Reports a failure in the error box. There is one box at a time: failures that come
     // while it waits or is open go into it, counted, with the last one's file. FileName, where
@@ -73,6 +71,7 @@ private:
     std::optional<TFailures> FFailures;
     std::optional<std::chrono::steady_clock::time_point> FBoxDismissed;
     std::chrono::milliseconds FErrorBoxPause{5000};
+    // The program's file name, for messages on stderr.
     String FProgramName = "program";
     bool FFormsGoAtShutdown = false;
 };
