@@ -11,11 +11,14 @@
 namespace platform {
 
 namespace {
-TNativeUpDown* NativeUpDown(const TUpDown* Control) { return static_cast<TNativeUpDown*>(TLayerAccess::Native(*Control)); }
+TNativeUpDown* NativeUpDown(const TUpDown* Control) {
+    return static_cast<TNativeUpDown*>(TLayerAccess::Native(*Control));
+}
 }  // namespace
 
 TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner) {
-    TLayerAccess::SetNative(*this, NewNativeUpDown(*this, [this](int Steps) { DispatchEvent([this, Steps] { Step(Steps); }); }));
+    auto Stepped = [this](int Steps) { DispatchEvent([this, Steps] { Step(Steps); }); };
+    TLayerAccess::SetNative(*this, NewNativeUpDown(*this, Stepped));
     SetBounds(0, 0, 17, 25);
 }
 

@@ -371,7 +371,8 @@ TFormWindow* FormWindowOf(const TControl& Control) {
 
 TRect RectOnForm(const TControl& Control) {
     int Left = Control.Left(), Top = Control.Top();
-    for (const TWinControl* Parent = Control.Parent(); Parent && !dynamic_cast<const TForm*>(Parent); Parent = Parent->Parent()) {
+    for (const TWinControl* Parent = Control.Parent(); Parent && !dynamic_cast<const TForm*>(Parent);
+         Parent = Parent->Parent()) {
         Left += Parent->Left();
         Top += Parent->Top();
     }

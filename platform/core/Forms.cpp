@@ -30,7 +30,8 @@ void PlaceOnScreen(TForm* Form, TFormWindow& Window) {
     // placing the frame would put the window a title bar's height too low.
     const TRect Own = Window.Area();
     const int Width = Own.Right - Own.Left, Height = Own.Bottom - Own.Top;
-    Window.MoveAreaTo(Over.Left + (Over.Right - Over.Left - Width) / 2, Over.Top + (Over.Bottom - Over.Top - Height) / 2);
+    Window.MoveAreaTo(Over.Left + (Over.Right - Over.Left - Width) / 2,
+                      Over.Top + (Over.Bottom - Over.Top - Height) / 2);
 }
 
 // Keyboard focus starts at the lowest tab order among the form's windowed controls.

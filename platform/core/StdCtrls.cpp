@@ -70,11 +70,12 @@ void TLabel::AdjustSize() {
 }
 
 const TClassInfo& TLabel::StaticClassInfo() {
-    static const TClassInfo Info = TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo())
-                                       .Boolean("Transparent", &TLabel::SetTransparent)
-                                       .Boolean("AutoSize", &TLabel::SetAutoSize)
-                                       .Property("FocusControl", ReferenceProperty(&TLabel::SetFocusControl, "a windowed control"))
-                                       .Build();
+    static const TClassInfo Info =
+        TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo())
+            .Boolean("Transparent", &TLabel::SetTransparent)
+            .Boolean("AutoSize", &TLabel::SetAutoSize)
+            .Property("FocusControl", ReferenceProperty(&TLabel::SetFocusControl, "a windowed control"))
+            .Build();
     return Info;
 }
 

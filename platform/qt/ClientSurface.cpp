@@ -206,7 +206,9 @@ TClientSurface* SurfaceOf(const TControl* Control) {
 
 QRect SurfaceRect(const TControl* Control) { return AsQRect(RectOnForm(*Control)); }
 
-void DrawOnForm(TCanvas& Canvas, TControl& Control) { Canvas.SetTarget(std::make_unique<TControlCanvasTarget>(&Control)); }
+void DrawOnForm(TCanvas& Canvas, TControl& Control) {
+    Canvas.SetTarget(std::make_unique<TControlCanvasTarget>(&Control));
+}
 
 QImage* TControlCanvasTarget::Image() {
     TClientSurface* Surface = SurfaceOf(Control);

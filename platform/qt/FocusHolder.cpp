@@ -72,6 +72,8 @@ struct TQtFocusHolder : TQtNative<TNativeControl> {
 };
 }  // namespace
 
-std::unique_ptr<TNativeControl> NewFocusHolder(TGraphicControl& Owner) { return std::make_unique<TQtFocusHolder>(Owner); }
+std::unique_ptr<TNativeControl> NewFocusHolder(TGraphicControl& Owner) {
+    return std::make_unique<TQtFocusHolder>(Owner);
+}
 
 }  // namespace platform

@@ -10,7 +10,8 @@ namespace {
 class TQtButton : public TQtNative<TNativeButton> {
 public:
     TQtButton(TBitBtn& Owner, std::function<void()> Clicked) : TQtNative(new QPushButton, Owner) {
-        QObject::connect(static_cast<QPushButton*>(Widget.data()), &QPushButton::clicked, [Clicked = std::move(Clicked)] { Clicked(); });
+        auto* Button = static_cast<QPushButton*>(Widget.data());
+        QObject::connect(Button, &QPushButton::clicked, [Clicked = std::move(Clicked)] { Clicked(); });
         KeepTextReadable(Widget);
     }
     void SetCaption(const String& Caption) override {
