@@ -7,6 +7,9 @@
 // `std::unique_ptr<TFormWindow> NewFormWindow(TForm&);`. Nothing here names a toolkit or an
 // operating system, so a second back end implements the same headers.
 //
+// A back end reaches behind the public classes (a control's native side, a form's window)
+// through TLayerAccess (LayerAccess.h, in core/).
+//
 // Callbacks the core hands to a back end are its entries into the core and see to their own
 // failures (through the core's dispatch point where they can fail), so the back end calls them
 // as they are. Where a back end calls the core otherwise (a paint, a key, the frame's close

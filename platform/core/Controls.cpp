@@ -277,7 +277,7 @@ void TWinControl::FontChanged() {
     if (FNative) FNative->SetFont(Font());
 }
 
-// A windowed control repaints its own widget; one without (a form) is drawn by the layer.
+// A windowed control repaints its own native control; one without (a form) is drawn by the layer.
 void TWinControl::Invalidate() {
     if (FNative)
         FNative->Update();

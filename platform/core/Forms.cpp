@@ -81,7 +81,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FWindow(NewFormWindow(*t
     RealignClient();
 }
 
-// Controls go first, while the widgets they sit in still exist.
+// Controls go first, while the window they sit in still exists.
 TForm::~TForm() {
     if (Application->FMainForm == this) Application->FMainForm = nullptr;
     FWindow->SetMenu(nullptr);
