@@ -72,6 +72,7 @@ String TForm1::ShotFileName() const {
 
 void TForm1::N2Click(TObject* Sender) {
     (void)Sender;
+    Screen->SeriesStarting();
     Timer1->SetEnabled(true);
 }
 

@@ -162,6 +162,7 @@ int TScreen::Width() const { return PrimaryDisplay().width(); }
 int TScreen::Height() const { return PrimaryDisplay().height(); }
 TPixelFormat TScreen::PixelFormat() const { return ScreenSource().PixelFormat(); }
 std::vector<TColor> TScreen::Palette() const { return ScreenSource().Palette(); }
+void TScreen::SeriesStarting() const { ScreenSource().SeriesStarted(); }
 
 HDC GetDC(int Window) {
     // Only the whole screen has a context of its own; windows draw through their canvases.

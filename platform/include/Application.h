@@ -2,8 +2,6 @@
 // The application object: the display, the forms, the event loop and the error box.
 #include <chrono>
 #include <deque>
-#include <functional>
-#include <memory>
 #include <optional>
 #include "Classes.h"
 
@@ -14,8 +12,6 @@ class TForm;
 // <windows.h> makes AddForm (a print-spooler call) a macro for AddFormA or AddFormW, which would
 // rename the member below in the units that include it and not in the others.
 #undef AddForm
-
-struct TApplicationHost;   // layer-internal: the toolkit's application and the error box
 
 class TApplication : public TComponent {
 public:
@@ -43,9 +39,6 @@ public:
     bool Terminated() const { return FTerminated; }
     void ProcessMessages();
 
-    // The one entry from the toolkit into the program: runs Handler, and hands any failure
-    // that escapes it to the error box, opened after the handler has returned.
-    void Dispatch(const std::function<void()>& Handler);
     // Reports a failure in the error box. There is one box at a time: failures that come
     // while it waits or is open go into it, counted, with the last one's file. FileName, where
     // known, is the file the failure concerns.
@@ -56,11 +49,10 @@ public:
     // reach the menu.
     void SetErrorBoxPause(std::chrono::milliseconds Pause) { FErrorBoxPause = Pause; }
 
-    TApplicationHost* Host() const { return FHost.get(); }
-
 private:
-    friend class TForm;   // a destroyed main form lets go of MainForm
+    friend class TForm;   // a destroyed main form lets go of MainForm; forms go before the display
     void AddForm(TForm* Form);
+    void DestroyFormsAtShutdown();
     // The failures one box reports: the first, and those that came after it.
     struct TFailures {
         String Message;
@@ -81,7 +73,7 @@ private:
     std::chrono::milliseconds FErrorBoxPause{5000};
     // The program's file name, for messages on stderr.
     String FProgramName = "program";
-    std::unique_ptr<TApplicationHost> FHost;
+    bool FFormsGoAtShutdown = false;
 };
 
 extern TApplication* Application;

@@ -8,8 +8,6 @@ class TBitBtn : public TWinControl {
 public:
     explicit TBitBtn(TComponent* AOwner);
     void SetCaption(const String& Value) override;
-    // Layer-internal: the widget was clicked; runs Click through the dispatch point.
-    void Clicked();
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }

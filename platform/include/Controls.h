@@ -1,5 +1,5 @@
 #pragma once
-// Controls: the common base, windowed controls (the toolkit's native widgets inside the layer)
+// Controls: the common base, windowed controls (native controls of the system inside the layer)
 // and windowless controls (drawn by the layer onto their form's surface).
 #include <memory>
 #include <vector>
@@ -12,7 +12,7 @@ class TWinControl;
 class TForm;
 
 // What a screen reader is told a windowless control is; arNone leaves it out (a picture that
-// only decorates). Windowed controls are their widgets' business.
+// only decorates). Windowed controls are their native controls' business.
 enum TAccessibleRole { arNone, arStaticText, arPushButton };
 
 // Keys a control holding the keyboard focus is given in KeyDown. <windows.h> defines both as
@@ -78,7 +78,7 @@ public:
     void SetOnMouseMove(TMouseMoveEvent Value) { FOnMouseMove = std::move(Value); }
 
     // Redraws the control as soon as events allow: a windowless one's area from the form's
-    // controls, a windowed one its widget, a form all of itself.
+    // controls, a windowed one its native control, a form all of itself.
     virtual void Invalidate();
 
     // Called by the layer's mouse routing; X, Y relative to the control's top-left.
@@ -119,7 +119,8 @@ private:
     TMouseMoveEvent FOnMouseMove;
 };
 
-struct TNativeWidget;   // layer-internal: the native widget behind a windowed control
+class TNativeControl;
+struct TLayerAccess;
 
 class TWinControl : public TControl {
 public:
@@ -140,22 +141,19 @@ public:
     void FontChanged() override;
     void Invalidate() override;
 
-    // Layer-internal.
-    void InsertControl(TControl* Control);
-    void RemoveControl(TControl* Control);
-    TNativeWidget* Native() const { return FNative.get(); }
-
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
-protected:
-    // Windowed controls create their widget in their constructor.
-    void SetNative(std::unique_ptr<TNativeWidget> Native);
-
 private:
+    friend class TControl;   // a control joining or leaving its parent
+    friend struct TLayerAccess;
+    void InsertControl(TControl* Control);
+    void RemoveControl(TControl* Control);
+    // Windowed controls are given their native control in their constructor.
+    void SetNative(std::unique_ptr<TNativeControl> Native);
     std::vector<TControl*> FControls;
     int FTabOrder = -1;
-    std::unique_ptr<TNativeWidget> FNative;
+    std::unique_ptr<TNativeControl> FNative;
 };
 
 // A windowless control: painted by the layer into its form's back buffer, in creation order,
@@ -181,15 +179,14 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void SetVisible(bool Value) override;
 
-    // Layer-internal: the widget that holds the keyboard focus for it, or nullptr.
-    TNativeWidget* FocusHolder() const { return FFocusHolder.get(); }
-
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
+    friend struct TLayerAccess;
     TCanvas FCanvas;
-    std::unique_ptr<TNativeWidget> FFocusHolder;
+    // Holds the keyboard focus for it, with TabStop.
+    std::unique_ptr<TNativeControl> FFocusHolder;
 };
 
 }  // namespace platform

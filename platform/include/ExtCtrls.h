@@ -1,6 +1,5 @@
 #pragma once
 // Picture controls and timers.
-#include <memory>
 #include "Controls.h"
 
 namespace platform {
@@ -31,8 +30,6 @@ private:
     bool FCenter = false;
 };
 
-struct TTimerHost;   // layer-internal
-
 // Ticks every Interval milliseconds while enabled, through the event loop.
 class TTimer : public TComponent {
 public:
@@ -45,7 +42,7 @@ public:
     int Interval() const { return FInterval; }
     void SetInterval(int Value);
     void SetOnTimer(TNotifyEvent Value) { FOnTimer = std::move(Value); }
-    // Layer-internal: one tick.
+    // One tick, as the system's timer gives it: runs OnTimer.
     void Timer();
 
     static const TClassInfo& StaticClassInfo();
@@ -63,7 +60,8 @@ private:
     int FInterval = 1000;
     bool FLoading = false;
     TNotifyEvent FOnTimer;
-    std::unique_ptr<TTimerHost> FHost;
+    // The system timer while one runs; 0 for none.
+    unsigned FTimerId = 0;
 };
 
 }  // namespace platform

@@ -12,7 +12,8 @@ enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 }
 using TBorderIcons = unsigned;
 enum TPosition { poDesigned, poScreenCenter, poMainFormCenter };
 
-struct TFormWindow;   // layer-internal: the top-level native window and its client surface
+class TFormWindow;
+struct TLayerAccess;
 
 // A top-level window built from its description (the resource named after its class).
 // Its client area fits its visible controls when AutoSize is set.
@@ -54,10 +55,6 @@ public:
     void Close();
     void SetVisible(bool Value) override;
 
-    // Layer-internal.
-    TFormWindow* Window() const { return FWindow.get(); }
-    void RealignClient();
-
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
@@ -68,6 +65,8 @@ protected:
     virtual void BindFields() {}
 
 private:
+    friend struct TLayerAccess;
+    void RealignClient();
     std::unique_ptr<TFormWindow> FWindow;
     TMainMenu* FMenu = nullptr;
     TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
@@ -93,6 +92,9 @@ public:
     TPixelFormat PixelFormat() const;
     // pf8bit only: the colormap's 256 entries.
     std::vector<TColor> Palette() const;
+    // A series of shots is starting: a screen that needs the desktop's consent asks now, ahead
+    // of the first tick; also while a series runs (after a refusal, a new start asks again).
+    void SeriesStarting() const;
 };
 
 extern TScreen* Screen;

@@ -42,13 +42,13 @@ public:
     String Text() const;
     void SetText(const String& Value);
     void SetOnChange(TNotifyEvent Value) { FOnChange = std::move(Value); }
-    // Layer-internal: the widget's text changed.
-    void Change();
 
     static const TClassInfo& StaticClassInfo();
     const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
+    // The native edit's text changed.
+    void Change();
     TNotifyEvent FOnChange;
 };
 

@@ -1,2 +1,3 @@
-// Must not compile where the program's units and the flat button do: Qt is the class layer's own.
+// Must not compile where the program's units, the flat button and the portable core are
+// compiled: Qt is the business of the Qt back end alone.
 #include <QWidget>

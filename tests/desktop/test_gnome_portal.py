@@ -75,6 +75,20 @@ def test_a_series_asks_at_its_start_and_its_ticks_wait_unqueued_while_the_window
     assert_shots_of_the_picture(gnome, program, ["11.jpg", "12.jpg"])
 
 
+def test_the_series_asks_at_its_start_not_at_its_first_tick(gnome, program):
+    # A period of 30 s, set from the keyboard in the settings window: "Настройка" is the entry
+    # after "Файл" on the bar, and the interval field has the focus there.
+    program.x.activate(program.wid)
+    program.x.key("F10", "Right", "Return")
+    time.sleep(1)
+    program.x.key("ctrl+a")
+    program.x.type_text("30")
+    program.choose(START)
+    gnome.answer_screen_share(gnome.screen_share_dialog(timeout=15))
+    program.choose(STOP)
+    assert shots_in(gnome.work) == []
+
+
 def test_a_refusal_shows_one_box_the_series_goes_on_silent_and_the_next_click_asks_again(gnome, program,
                                                                                          build_dir):
     program.choose(START)

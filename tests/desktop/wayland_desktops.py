@@ -208,7 +208,7 @@ class Gnome(_XwaylandDesktop):
 
 # X keysyms of the keys the tests press, by xdotool's names.
 KEYSYMS = {"Return": 0xFF0D, "BackSpace": 0xFF08, "Escape": 0xFF1B, "F10": 0xFFC7, "Down": 0xFF54,
-           "Up": 0xFF52, "ctrl": 0xFFE3, "Tab": 0xFF09}
+           "Up": 0xFF52, "ctrl": 0xFFE3, "Tab": 0xFF09, "Left": 0xFF51, "Right": 0xFF53}
 
 
 class MutterInput:

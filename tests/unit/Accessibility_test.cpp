@@ -61,7 +61,7 @@ protected:
         else Control->SetBounds(Left, Top, Control->Width(), Control->Height());
         return Control;
     }
-    QAccessibleInterface* Client() { return QAccessible::queryAccessibleInterface(Form->Window()->Surface); }
+    QAccessibleInterface* Client() { return QAccessible::queryAccessibleInterface(QtWindow(*Form).Surface); }
     QAccessibleInterface* Field() { return QAccessible::queryAccessibleInterface(WidgetOf<QLineEdit>(Edit)); }
     QAccessibleInterface* ChildNamed(QAccessible::Role Role, const QString& Name) {
         QAccessibleInterface* Area = Client();
@@ -252,7 +252,7 @@ TEST_F(Accessible, HiddenControlsAndAnEmptyMenuBarAreNotInTheTree) {
     }
     EXPECT_NE(ChildNamed(QAccessible::Button, "Снять экран"), nullptr);
 
-    QAccessibleInterface* Window = QAccessible::queryAccessibleInterface(Form->Window()->Frame.get());
+    QAccessibleInterface* Window = QAccessible::queryAccessibleInterface(QtWindow(*Form).Frame.get());
     ASSERT_EQ(Window->childCount(), 1);
     EXPECT_EQ(Window->child(0), Area);
     EXPECT_EQ(Window->indexOfChild(Area), 0);

@@ -31,8 +31,8 @@ TEST(ApplicationRun, EndsWhenTheMainFormClosesAndThenDestroysTheForms) {
     ASSERT_EQ(Application->MainForm(), Main);
     auto* Second = new TForm(Application);
     Second->SetCaption("Настройка");
-    QPointer<QWidget> MainFrame = Main->Window()->Frame.get();
-    QPointer<QWidget> SecondFrame = Second->Window()->Frame.get();
+    QPointer<QWidget> MainFrame = QtWindow(*Main).Frame.get();
+    QPointer<QWidget> SecondFrame = QtWindow(*Second).Frame.get();
 
     bool MainShownCentred = false;
     bool SecondStillShownAtTheEnd = false;

@@ -25,8 +25,8 @@ using namespace platform;
 
 namespace {
 
-constexpr TColor Face = 10840372;
-constexpr TColor Raise = 14131850;
+constexpr TColor Face = (RGB)(52, 105, 165);     // the button's own colours
+constexpr TColor Raise = (RGB)(138, 162, 215);
 constexpr TColor FormColor = 0x00207020;   // in no look of the button
 constexpr TColor MarkColor = 0x000000FF;   // drawn by the tests to see whether the button redraws
 constexpr int ButtonLeft = 20, ButtonTop = 30, W = 145, H = 23;
@@ -127,7 +127,7 @@ protected:
                       std::to_string(X) + "," + std::to_string(Y));
     }
 
-    TClientSurface* Surface() { return Form->Window()->Surface; }
+    TClientSurface* Surface() { return QtWindow(*Form).Surface; }
     TSnapshot Look() { return Take(Button, Rect(0, 0, Button->Width(), Button->Height())); }
 
     // Mouse events at points given in the button's coordinates.

@@ -60,7 +60,7 @@ protected:
         Control->SetBounds(Left, Top, Width, Height);
         return Control;
     }
-    TClientSurface* Surface() { return Form->Window()->Surface; }
+    TClientSurface* Surface() { return QtWindow(*Form).Surface; }
     // What the back buffer holds once every invalidated area is rendered.
     TColor Rendered(int X, int Y) {
         Surface()->RenderPending();
@@ -68,7 +68,7 @@ protected:
     }
     // What the window system was last given for the client area.
     TColor OnScreen(int X, int Y) {
-        QWidget* Frame = Form->Window()->Frame.get();
+        QWidget* Frame = QtWindow(*Form).Frame.get();
         const QImage Shown = Frame->screen()->grabWindow(Frame->winId()).toImage();
         return ColorOf(Shown.pixel(Surface()->mapTo(Frame, QPoint(X, Y))));
     }

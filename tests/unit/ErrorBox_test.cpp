@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
+#include "Dispatch.h"
 #include "ErrorBoxes.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -35,10 +36,10 @@ protected:
         Application->SetErrorBoxPause(5000ms);
     }
     static void Fail(const String& Message) {
-        Application->Dispatch([&] { throw Exception(Message); });
+        DispatchEvent([&] { throw Exception(Message); });
     }
     static void FailOnFile(const String& FileName) {
-        Application->Dispatch([&] { throw CannotCreateFile(FileName); });
+        DispatchEvent([&] { throw CannotCreateFile(FileName); });
     }
     static std::vector<QString> Texts(const TBoxAnswerer& Answerer) {
         std::vector<QString> Result;
@@ -59,19 +60,19 @@ TEST_F(ErrorBox, DispatchCatchesEveryKindOfFailure) {
         {[] { throw 42; }, "Unknown exception"},
     };
     for (const auto& [Handler, Message] : Cases) {
-        EXPECT_NO_THROW(Application->Dispatch(Handler));
+        EXPECT_NO_THROW(DispatchEvent(Handler));
         EXPECT_EQ(Application->PendingErrors(), std::deque<String>{Message});
         TBoxAnswerer Answerer;
         Answerer.Drain();
         EXPECT_EQ(Answerer.Boxes.size(), 1u) << Message;
     }
     int Runs = 0;
-    Application->Dispatch([&] { ++Runs; });
+    DispatchEvent([&] { ++Runs; });
     EXPECT_EQ(Runs, 1);
     EXPECT_TRUE(Application->PendingErrors().empty()) << "a handler that succeeds reports nothing";
     // A shot skipped while the desktop asks ends its handler as a failure does, without a box.
     bool After = false;
-    EXPECT_NO_THROW(Application->Dispatch([&] {
+    EXPECT_NO_THROW(DispatchEvent([&] {
         Abort();
         After = true;
     }));
@@ -82,7 +83,7 @@ TEST_F(ErrorBox, DispatchCatchesEveryKindOfFailure) {
 // The box opens from the event loop, never inside the failing handler.
 TEST_F(ErrorBox, ShowsTheMessageWithTheTitleAnErrorIconAndOneButton) {
     bool OpenInsideHandler = true;
-    Application->Dispatch([&] {
+    DispatchEvent([&] {
         try {
             throw NoCanvasDrawing();
         } catch (...) {

@@ -19,6 +19,8 @@
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "ClientSurface.h"
+#include "LayerAccess.h"
+#include "NativeWidget.h"
 #include "DemoForm.h"
 #include "Widgets.h"
 
@@ -36,10 +38,10 @@ protected:
         TBoxAnswerer Answerer;
         Answerer.Drain();
     }
-    QWidget* Frame() { return Form->Window()->Frame.get(); }
-    QMenuBar* Bar() { return Form->Window()->MenuBar; }
+    QWidget* Frame() { return QtWindow(*Form).Frame.get(); }
+    QMenuBar* Bar() { return QtWindow(*Form).MenuBar; }
     void ClickSurface(QPoint At) {
-        QWidget* Surface = Form->Window()->Surface;
+        QWidget* Surface = QtWindow(*Form).Surface;
         for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent Event(Type, QPointF(At), QPointF(Surface->mapToGlobal(At)), Qt::LeftButton,
                               Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
@@ -72,7 +74,7 @@ TEST_F(DemoForm, ClientAreaIsTheBoundingBoxOfTheVisibleControls) {
     Form->Pad->SetVisible(false);
     Form->Report->SetTop(120);
     EXPECT_EQ(Form->ClientHeight(), 145);
-    EXPECT_EQ(Form->Window()->Surface->size(), QSize(160, 145));
+    EXPECT_EQ(QtWindow(*Form).Surface->size(), QSize(160, 145));
 }
 
 TEST_F(DemoForm, FrameHasOnlyTheCloseButtonAndKeepsItsSize) {
@@ -84,7 +86,7 @@ TEST_F(DemoForm, FrameHasOnlyTheCloseButtonAndKeepsItsSize) {
 
     const int BarHeight = Bar()->height();
     EXPECT_GT(BarHeight, 0);
-    EXPECT_EQ(Form->Window()->Surface->geometry(), QRect(0, BarHeight, 160, 115)) << "the menu bar lies above the client area";
+    EXPECT_EQ(QtWindow(*Form).Surface->geometry(), QRect(0, BarHeight, 160, 115)) << "the menu bar lies above the client area";
     const QSize Fixed(160, BarHeight + 115);
     EXPECT_EQ(Frame()->minimumSize(), Fixed);
     EXPECT_EQ(Frame()->maximumSize(), Fixed);
@@ -129,19 +131,19 @@ TEST_F(DemoForm, MenuBarTooWideForTheWindowWrapsOntoASecondRow) {
     Large.setPixelSize(28);
     Frame()->setFont(Large);
     for (int Round = 0; Round < 2; ++Round) {
-        Form->RealignClient();
+        TLayerAccess::RealignClient(*Form);
         const std::vector<QMenuBar*> Wrapped = Rows();
         ASSERT_EQ(Wrapped.size(), 2u) << "round " << Round;
         EXPECT_EQ(Captions(Wrapped[0]), QStringList{QString::fromUtf8("Файл")});
         EXPECT_EQ(Captions(Wrapped[1]), QStringList{QString::fromUtf8("Справка")});
         EXPECT_EQ(Wrapped[1]->y(), Wrapped[0]->height());
-        EXPECT_EQ(Form->Window()->Surface->geometry(), QRect(0, Wrapped[0]->height() + Wrapped[1]->height(), 160, 115));
+        EXPECT_EQ(QtWindow(*Form).Surface->geometry(), QRect(0, Wrapped[0]->height() + Wrapped[1]->height(), 160, 115));
         EXPECT_EQ(Form->ClientWidth(), 160);
         for (QMenuBar* Row : Wrapped) EXPECT_LE(Row->sizeHint().width(), 160) << "no entry in a \"»\" menu";
         Form->SetMenu(Form->Menu());   // the menu built again
     }
     Frame()->setFont(QFont());
-    Form->RealignClient();
+    TLayerAccess::RealignClient(*Form);
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(Captions(Rows()[0]), (QStringList{QString::fromUtf8("Файл"), QString::fromUtf8("Справка")}));
 }
@@ -193,11 +195,11 @@ protected:
 TEST_F(TwoForms, FirstCreatedIsTheMainFormAndASecondIsCentredOverIt) {
     EXPECT_EQ(Application->MainForm(), Main);
     Main->Show();
-    Main->Window()->Frame->move(100, 50);
+    QtWindow(*Main).Frame->move(100, 50);
     Second->Show();
     EXPECT_TRUE(Second->Visible());
-    const QPoint MainCentre = Main->Window()->Frame->geometry().center();
-    const QPoint SecondCentre = Second->Window()->Frame->geometry().center();
+    const QPoint MainCentre = QtWindow(*Main).Frame->geometry().center();
+    const QPoint SecondCentre = QtWindow(*Second).Frame->geometry().center();
     EXPECT_LE((MainCentre - SecondCentre).manhattanLength(), 2);
 }
 
@@ -207,13 +209,13 @@ TEST_F(TwoForms, SecondFormClosesByHiding) {
     Second->Show();
     Second->Close();
     EXPECT_FALSE(Second->Visible());
-    EXPECT_FALSE(Second->Window()->Frame->isVisible());
+    EXPECT_FALSE(QtWindow(*Second).Frame->isVisible());
     Second->Show();
-    Second->Window()->Frame->close();
+    QtWindow(*Second).Frame->close();
     EXPECT_FALSE(Second->Visible());
     EXPECT_FALSE(Application->Terminated());
     Second->Show();
-    EXPECT_TRUE(Second->Window()->Frame->isVisible()) << "shown again, not destroyed";
+    EXPECT_TRUE(QtWindow(*Second).Frame->isVisible()) << "shown again, not destroyed";
 }
 
 // ---- Descriptions that name something unknown ---------------------------------------------
@@ -263,14 +265,25 @@ TEST(FormDescription, CharacterSetsByNameOrNumber) {
 }
 
 TEST(FormDescription, ReferencesMustNameTheRightKindOfComponent) {
-    const char* Texts[] = {
-        "object F: TForm\n  Menu = L\n  object L: TLabel\n  end\nend\n",
-        "object F: TForm\n  object E: TLabel\n  end\n  object U: TUpDown\n    Associate = E\n  end\nend\n",
+    const struct {
+        const char* Text;
+        const char* Message;
+    } Cases[] = {
+        {"object F: TForm\n  Menu = L\n  object L: TLabel\n  end\nend\n", "L is not a main menu at test:2"},
+        {"object F: TForm\n  object E: TLabel\n  end\n  object U: TUpDown\n    Associate = E\n  end\nend\n",
+         "E is not an edit at test:5"},
+        {"object F: TForm\n  object L: TLabel\n    FocusControl = M\n  end\n  object M: TLabel\n  end\nend\n",
+         "M is not a windowed control at test:3"},
     };
-    for (const char* Text : Texts) {
+    for (const auto& Case : Cases) {
         TForm Form(nullptr);
         THandlerTable Handlers;
-        EXPECT_THROW(TDescriptionReader(&Form, Handlers, "test").Read(Text), EDescriptionError) << Text;
+        try {
+            TDescriptionReader(&Form, Handlers, "test").Read(Case.Text);
+            ADD_FAILURE() << "no failure: " << Case.Text;
+        } catch (const EDescriptionError& E) {
+            EXPECT_EQ(E.Message(), Case.Message);
+        }
     }
 }
 

@@ -82,7 +82,7 @@ protected:
         return Control;
     }
 
-    QWidget* Surface() { return Form->Window()->Surface; }
+    QWidget* Surface() { return QtWindow(*Form).Surface; }
     void Send(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held,
               Qt::KeyboardModifiers Keys = Qt::NoModifier) {
         QMouseEvent Event(Type, QPointF(At), QPointF(Surface()->mapToGlobal(At)), Button, Held, Keys);

@@ -16,6 +16,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "ClientSurface.h"
+#include "NativeWidget.h"
 #include "FontMatch.h"
 #include "Widgets.h"
 
@@ -58,7 +59,7 @@ TEST_F(Windowed, EditIsAChildOfTheSurfaceAtItsBounds) {
     auto* Edit = Add<TEdit>(10, 32, 145, 21);
     QLineEdit* Widget = WidgetOf<QLineEdit>(Edit);
     ASSERT_NE(Widget, nullptr);
-    EXPECT_EQ(Widget->parentWidget(), Form->Window()->Surface);
+    EXPECT_EQ(Widget->parentWidget(), QtWindow(*Form).Surface);
     EXPECT_EQ(Widget->geometry(), QRect(10, 32, 145, 21));
     Edit->SetBounds(20, 40, 50, 21);
     EXPECT_EQ(Widget->geometry(), QRect(20, 40, 50, 21));
@@ -155,10 +156,10 @@ TEST_F(Windowed, WindowedControlsLieAboveWindowlessOnes) {
     Label->SetBounds(0, 0, 200, 100);
     Form->Show();
     QCoreApplication::processEvents();
-    QWidget* Frame = Form->Window()->Frame.get();
+    QWidget* Frame = QtWindow(*Form).Frame.get();
     const QImage Shown = Frame->screen()->grabWindow(Frame->winId()).toImage();
     const QPoint InEdit = WidgetOf<QLineEdit>(Edit)->mapTo(Frame, QPoint(50, 10));
-    const QPoint Outside = Form->Window()->Surface->mapTo(Frame, QPoint(150, 60));
+    const QPoint Outside = QtWindow(*Form).Surface->mapTo(Frame, QPoint(150, 60));
     EXPECT_EQ(Shown.pixel(Outside), qRgb(255, 0, 0));
     EXPECT_NE(Shown.pixel(InEdit), qRgb(255, 0, 0));
 }

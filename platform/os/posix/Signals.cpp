@@ -7,8 +7,6 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
-#include "Dispatch.h"
-#include "Forms.h"
 
 namespace platform {
 
@@ -23,25 +21,24 @@ extern "C" void NoteSignal(int Signal) {
     errno = Saved;
 }
 
-void EndAsExitDoes() {
+void Drain() {
     char Bytes[64];
     while (::read(SignalPipe[0], Bytes, sizeof Bytes) > 0) {
     }
-    if (TForm* Main = Application->MainForm())
-        Main->Close();
-    else
-        Application->Terminate();
 }
 }  // namespace
 
-void HandleTerminationSignals() {
+void HandleTerminationSignals(std::function<void()> Handler) {
     QCoreApplication* Qt = QCoreApplication::instance();
     if (!Qt || Qt->findChild<QSocketNotifier*>("TerminationSignals", Qt::FindDirectChildrenOnly)) return;
     std::signal(SIGXFSZ, SIG_IGN);
     if (SignalPipe[0] < 0 && ::pipe2(SignalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
     auto* Notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, Qt);
     Notifier->setObjectName("TerminationSignals");
-    QObject::connect(Notifier, &QSocketNotifier::activated, [] { DispatchEvent(EndAsExitDoes); });
+    QObject::connect(Notifier, &QSocketNotifier::activated, [Handler = std::move(Handler)] {
+        Drain();
+        Handler();
+    });
     struct sigaction Action {};
     Action.sa_handler = NoteSignal;
     Action.sa_flags = SA_RESTART;

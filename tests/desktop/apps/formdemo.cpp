@@ -15,6 +15,7 @@
 
 #include "DemoForm.h"
 #include "ClientSurface.h"
+#include "QtConversions.h"
 #include "Widgets.h"
 
 using namespace platform;
@@ -29,8 +30,8 @@ void Say(const std::string& Line) {
 TDemoForm* DemoForm = nullptr;
 
 void ReportLayout() {
-    QMenuBar* Bar = DemoForm->Window()->MenuBar;
-    const QPoint Client = DemoForm->Window()->Surface->pos();
+    QMenuBar* Bar = QtWindow(*DemoForm).MenuBar;
+    const QPoint Client = QtWindow(*DemoForm).Surface->pos();
     Say("layout " + std::to_string(Bar->height()) + " " + std::to_string(Client.x()) + " " +
                    std::to_string(Client.y()));
     for (QAction* Entry : Bar->actions()) {

@@ -1,5 +1,5 @@
 #pragma once
-// Layer-internal: the one dispatch point, for the code that takes events from Qt.
+// Layer-internal: the one dispatch point, for the code that takes events from a back end.
 #include <functional>
 
 namespace platform {
@@ -8,9 +8,8 @@ namespace platform {
 // command), or a timer's tick.
 enum class TEventOrigin { User, Tick };
 
-// Application->Dispatch with the event's origin set: runs Handler, and hands a failure that
-// escapes it to the error box, opened after the handler has returned. No exception ever
-// crosses into Qt.
+// Runs Handler, and hands a failure that escapes it to Application's error box, opened after the
+// handler has returned. No exception ever crosses into the toolkit.
 void DispatchEvent(const std::function<void()>& Handler, TEventOrigin Origin = TEventOrigin::User);
 // The origin of the innermost event being dispatched now; User outside any.
 TEventOrigin DispatchedOrigin();

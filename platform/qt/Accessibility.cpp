@@ -1,4 +1,5 @@
 #include "Accessibility.h"
+#include "AccessibilityHooks.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -35,12 +36,7 @@ QAccessible::Role QtRole(TAccessibleRole Role) {
 }
 
 // A windowed control's widget, or the widget holding a windowless one's keyboard focus.
-QWidget* WidgetOfControl(const TControl* Control) {
-    const TNativeWidget* Native = nullptr;
-    if (auto* Windowed = dynamic_cast<const TWinControl*>(Control)) Native = Windowed->Native();
-    if (auto* Graphic = dynamic_cast<const TGraphicControl*>(Control)) Native = Graphic->FocusHolder();
-    return Native ? Native->Widget.data() : nullptr;
-}
+QWidget* WidgetOfControl(const TControl* Control) { return Control ? WidgetOfNative(NativeOf(*Control)) : nullptr; }
 
 QAccessibleInterface* InterfaceOf(TControl* Control) {
     if (!Control) return nullptr;
@@ -400,7 +396,7 @@ QAccessibleInterface* Factory(const QString&, QObject* Object) {
     if (auto* Surface = dynamic_cast<TClientSurface*>(Object)) return new TSurfaceAccessible(Surface);
     if (auto* Holder = dynamic_cast<TFocusHolder*>(Object)) return new TFocusHolderAccessible(Holder);
     if (auto* Line = qobject_cast<QLineEdit*>(Object))
-        if (auto* Edit = dynamic_cast<TEdit*>(TNativeWidget::ControlOf(Line))) return new TEditAccessible(Line, Edit);
+        if (auto* Edit = dynamic_cast<TEdit*>(TWidgetHolder::ControlOf(Line))) return new TEditAccessible(Line, Edit);
     return nullptr;
 }
 
@@ -421,10 +417,17 @@ void InstallAccessibility() {
 
 QAccessibleInterface* NewWindowlessAccessible(TControl* Control) { return new TWindowlessAccessible(Control); }
 
-void AccessibleNameChanged(const TControl* Control) {
+namespace {
+class TQtAccessibilityHooks : public TAccessibilityHooks {
+public:
+    void NameChanged(const TControl& Control) override;
+    void ValueChanged(const TUpDown& UpDown) override;
+};
+
+void TQtAccessibilityHooks::NameChanged(const TControl& Changed) {
     if (!QAccessible::isActive()) return;
-    auto* Changed = const_cast<TControl*>(Control);
-    Tell(InterfaceOf(Changed), QAccessible::NameChanged);
+    const TControl* Control = &Changed;
+    Tell(InterfaceOf(const_cast<TControl*>(Control)), QAccessible::NameChanged);
     const auto* Label = dynamic_cast<const TLabel*>(Control);
     if (!Label) return;
     // A label's field is named after it.
@@ -437,12 +440,18 @@ void AccessibleNameChanged(const TControl* Control) {
         Area->Announce(ToQString(Label->Caption()));
 }
 
-void AccessibleValueChanged(const TUpDown* UpDown) {
-    if (!QAccessible::isActive() || !UpDown->Associate()) return;
-    QWidget* Line = WidgetOfControl(UpDown->Associate());
+void TQtAccessibilityHooks::ValueChanged(const TUpDown& UpDown) {
+    if (!QAccessible::isActive() || !UpDown.Associate()) return;
+    QWidget* Line = WidgetOfControl(UpDown.Associate());
     if (!Line) return;
-    QAccessibleValueChangeEvent Event(QAccessible::queryAccessibleInterface(Line), UpDown->Position());
+    QAccessibleValueChangeEvent Event(QAccessible::queryAccessibleInterface(Line), UpDown.Position());
     QAccessible::updateAccessibility(&Event);
+}
+}  // namespace
+
+TAccessibilityHooks& Accessibility() {
+    static TQtAccessibilityHooks Hooks;
+    return Hooks;
 }
 
 }  // namespace platform

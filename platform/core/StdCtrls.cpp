@@ -1,29 +1,14 @@
 #include "StdCtrls.h"
 
-#include <QLineEdit>
-#include "Accessibility.h"
+#include "AccessibilityHooks.h"
 #include "Dispatch.h"
-#include "SingleLineInput.h"
-#include "NativeWidget.h"
-#include "QtConversions.h"
+#include "LayerAccess.h"
+#include "NativeControls.h"
+#include "ReferenceProperty.h"
 
 namespace platform {
 
 // ---- TLabel --------------------------------------------------------------------------------
-
-namespace {
-// A reference to a windowed control of the same description, resolved once it is all read.
-TPropertySetter FocusControlProperty() {
-    return [](TComponent* Instance, const TPropertyValue& Value, TDescriptionReader& Reader) {
-        auto* Label = static_cast<TLabel*>(Instance);
-        Reader.Reference(Value, [Label, Value, &Reader](TComponent* Found) {
-            auto* Control = dynamic_cast<TWinControl*>(Found);
-            if (!Control) Reader.Fail(Value, Value.Str + " is not a windowed control");
-            Label->SetFocusControl(Control);
-        });
-    };
-}
-}  // namespace
 
 TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner) {}
 
@@ -32,7 +17,7 @@ void TLabel::SetCaption(const String& Value) {
     Invalidate();
     TGraphicControl::SetCaption(Value);
     AdjustSize();
-    AccessibleNameChanged(this);
+    Accessibility().NameChanged(*this);
 }
 
 void TLabel::FontChanged() {
@@ -85,11 +70,12 @@ void TLabel::AdjustSize() {
 }
 
 const TClassInfo& TLabel::StaticClassInfo() {
-    static const TClassInfo Info = TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo())
-                                       .Boolean("Transparent", &TLabel::SetTransparent)
-                                       .Boolean("AutoSize", &TLabel::SetAutoSize)
-                                       .Property("FocusControl", FocusControlProperty())
-                                       .Build();
+    static const TClassInfo Info =
+        TClassBuilder<TLabel>("TLabel", &TGraphicControl::StaticClassInfo())
+            .Boolean("Transparent", &TLabel::SetTransparent)
+            .Boolean("AutoSize", &TLabel::SetAutoSize)
+            .Property("FocusControl", ReferenceProperty(&TLabel::SetFocusControl, "a windowed control"))
+            .Build();
     return Info;
 }
 
@@ -97,22 +83,18 @@ static TClassRegistrar RegisterLabel(TLabel::StaticClassInfo());
 
 // ---- TEdit ---------------------------------------------------------------------------------
 
+namespace {
+TNativeEdit* NativeEdit(const TEdit* Edit) { return static_cast<TNativeEdit*>(TLayerAccess::Native(*Edit)); }
+}  // namespace
+
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
-    auto* Edit = new QLineEdit;
-    Edit->setValidator(new TSingleLineValidator(Edit));
-    QObject::connect(Edit, &QLineEdit::textChanged, [this] { DispatchEvent([this] { Change(); }); });
-    SetNative(std::make_unique<TNativeWidget>(Edit));
+    TLayerAccess::SetNative(*this, NewNativeEdit(*this, [this] { DispatchEvent([this] { Change(); }); }));
     SetBounds(0, 0, 121, 21);
 }
 
-String TEdit::Text() const {
-    const QLineEdit* Edit = WidgetOf<QLineEdit>(this);
-    return Edit ? FromQString(Edit->text()) : String();
-}
+String TEdit::Text() const { return NativeEdit(this)->Text(); }
 
-void TEdit::SetText(const String& Value) {
-    if (QLineEdit* Edit = WidgetOf<QLineEdit>(this)) Edit->setText(ToQString(Value));
-}
+void TEdit::SetText(const String& Value) { NativeEdit(this)->SetText(Value); }
 
 void TEdit::Change() {
     if (FOnChange) FOnChange(this);

@@ -1,21 +1,21 @@
 #include "MouseRouter.h"
 
-#include "ClientSurface.h"
 #include "Dispatch.h"
+#include "LayerAccess.h"
 
 namespace platform {
 
 namespace {
-QPoint LocalPoint(const TControl* Control, QPoint At) { return At - SurfaceRect(Control).topLeft(); }
+bool Contains(const TRect& R, int X, int Y) { return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom; }
 }  // namespace
 
-TControl* TMouseRouter::ControlAt(QPoint At) const {
-    if (!FBounds.contains(At)) return nullptr;
+TControl* TMouseRouter::ControlAt(int X, int Y) const {
+    if (!Contains(FBounds, X, Y)) return nullptr;
     const std::vector<TControl*>& Controls = FContainer->Controls();
     for (auto It = Controls.rbegin(); It != Controls.rend(); ++It) {
         TControl* Control = *It;
         if (!dynamic_cast<TGraphicControl*>(Control)) continue;
-        if (Control->Visible() && Control->Enabled() && SurfaceRect(Control).contains(At)) return Control;
+        if (Control->Visible() && Control->Enabled() && Contains(RectOnForm(*Control), X, Y)) return Control;
     }
     return nullptr;
 }
@@ -28,38 +28,39 @@ void TMouseRouter::HoverOver(TControl* Control) {
     if (Left) DispatchEvent([Left] { Left->CMMouseLeave(); });
 }
 
-void TMouseRouter::Press(QPoint At, TMouseButton Button, TShiftState Shift, bool Double) {
-    HoverOver(ControlAt(At));
-    TControl* Target = FCaptured ? FCaptured : ControlAt(At);
+void TMouseRouter::Press(int X, int Y, TMouseButton Button, TShiftState Shift, bool Double) {
+    HoverOver(ControlAt(X, Y));
+    TControl* Target = FCaptured ? FCaptured : ControlAt(X, Y);
     if (!Target) return;
     FCaptured = Target;
     // The second press of a double click is not marked, so its release does not click.
     if (Button == mbLeft) FClicked = Double ? nullptr : Target;
-    const QPoint Local = LocalPoint(Target, At);
-    DispatchEvent([&] { Target->MouseDown(Button, Shift, Local.x(), Local.y()); });
+    const TRect Place = RectOnForm(*Target);
+    DispatchEvent([&] { Target->MouseDown(Button, Shift, X - Place.Left, Y - Place.Top); });
 }
 
-void TMouseRouter::Release(QPoint At, TMouseButton Button, TShiftState Shift, bool AllButtonsUp) {
-    TControl* Target = FCaptured ? FCaptured : ControlAt(At);
+void TMouseRouter::Release(int X, int Y, TMouseButton Button, TShiftState Shift, bool AllButtonsUp) {
+    TControl* Target = FCaptured ? FCaptured : ControlAt(X, Y);
     if (AllButtonsUp) FCaptured = nullptr;
     if (!Target) return;
-    const QPoint Local = LocalPoint(Target, At);
-    const bool Inside = Local.x() >= 0 && Local.x() < Target->Width() && Local.y() >= 0 && Local.y() < Target->Height();
+    const TRect Place = RectOnForm(*Target);
+    const int LocalX = X - Place.Left, LocalY = Y - Place.Top;
+    const bool Inside = LocalX >= 0 && LocalX < Target->Width() && LocalY >= 0 && LocalY < Target->Height();
     const bool Clicks = Button == mbLeft && FClicked == Target && Inside;
     if (Button == mbLeft) FClicked = nullptr;
     // One dispatch: a failure in Click skips the MouseUp of this release.
     DispatchEvent([&] {
         if (Clicks) Target->Click();
-        Target->MouseUp(Button, Shift, Local.x(), Local.y());
+        Target->MouseUp(Button, Shift, LocalX, LocalY);
     });
 }
 
-void TMouseRouter::Move(QPoint At, TShiftState Shift) {
-    HoverOver(ControlAt(At));
+void TMouseRouter::Move(int X, int Y, TShiftState Shift) {
+    HoverOver(ControlAt(X, Y));
     TControl* Target = FCaptured ? FCaptured : FHover;
     if (!Target) return;
-    const QPoint Local = LocalPoint(Target, At);
-    DispatchEvent([&] { Target->MouseMove(Shift, Local.x(), Local.y()); });
+    const TRect Place = RectOnForm(*Target);
+    DispatchEvent([&] { Target->MouseMove(Shift, X - Place.Left, Y - Place.Top); });
 }
 
 void TMouseRouter::Leave() { HoverOver(nullptr); }

@@ -1,39 +1,17 @@
 #include "ExtCtrls.h"
 
-#include <QObject>
-#include <QTimerEvent>
-
 #include "Dispatch.h"
-#include "ScreenSource.h"
+#include "TimerService.h"
 
 namespace platform {
 
-// Receives the system timer's events on the thread that owns the timer.
-struct TTimerHost : QObject {
-    explicit TTimerHost(TTimer& ATimer) : Timer(ATimer) {}
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { UpdateTimer(); }
 
-    void timerEvent(QTimerEvent* Event) override {
-        if (Event->timerId() != Id) return QObject::timerEvent(Event);
-        DispatchEvent([this] { Timer.Timer(); }, TEventOrigin::Tick);
-    }
+TTimer::TTimer(TComponent* AOwner, TReading) : TComponent(AOwner), FLoading(true) {}
 
-    TTimer& Timer;
-    int Id = 0;
-};
-
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner), FHost(std::make_unique<TTimerHost>(*this)) {
-    UpdateTimer();
-}
-
-TTimer::TTimer(TComponent* AOwner, TReading)
-    : TComponent(AOwner), FLoading(true), FHost(std::make_unique<TTimerHost>(*this)) {}
-
-TTimer::~TTimer() = default;
+TTimer::~TTimer() { TimerService().Stop(FTimerId); }
 
 void TTimer::SetEnabled(bool Value) {
-    // A series of shots starts at its ticks: a screen that asks the desktop first asks now, also
-    // when the timer runs already (after a refusal, the user's new start asks again).
-    if (Value && !FLoading) ScreenSource().SeriesStarted();
     if (Value == FEnabled) return;
     FEnabled = Value;
     UpdateTimer();
@@ -57,13 +35,11 @@ void TTimer::Loaded() {
 
 // Restarts the period from now, or stops, as the state asks.
 void TTimer::UpdateTimer() {
-    if (FHost->Id) {
-        FHost->killTimer(FHost->Id);
-        FHost->Id = 0;
-    }
+    TimerService().Stop(FTimerId);
+    FTimerId = 0;
     if (FLoading || !FEnabled || FInterval <= 0) return;
-    FHost->Id = FHost->startTimer(FInterval, Qt::PreciseTimer);
-    if (!FHost->Id) {
+    FTimerId = TimerService().Start(FInterval, [this] { DispatchEvent([this] { Timer(); }, TEventOrigin::Tick); });
+    if (!FTimerId) {
         FEnabled = false;
         throw NoMoreTimers();
     }

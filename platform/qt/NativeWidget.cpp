@@ -51,7 +51,15 @@ void UseLayerColours(QPalette& Palette) {
 }
 }  // namespace
 
-void TNativeWidget::Place(const TControl& Control) {
+TWidgetHolder::TWidgetHolder(QWidget* AWidget, TControl& Control) : Widget(AWidget) {
+    Widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(&Control)));
+}
+
+TControl* TWidgetHolder::ControlOf(const QObject* Widget) {
+    return Widget ? static_cast<TControl*>(Widget->property(ControlProperty).value<void*>()) : nullptr;
+}
+
+void PlaceWidget(QWidget* Widget, const TControl& Control) {
     if (!Widget) return;
     QWidget* Container = ContainerOf(Control.Parent());
     if (Widget->parentWidget() != Container) Widget->setParent(Container);
@@ -59,21 +67,7 @@ void TNativeWidget::Place(const TControl& Control) {
     Widget->setVisible(Container && Control.Visible());
 }
 
-bool TNativeWidget::Placed() const { return Widget && Widget->parentWidget(); }
-
-void TNativeWidget::SetBounds(int Left, int Top, int Width, int Height) {
-    if (Widget) Widget->setGeometry(Left, Top, Width, Height);
-}
-
-void TNativeWidget::SetVisible(bool Visible) {
-    if (Widget) Widget->setVisible(Visible && Widget->parentWidget());
-}
-
-void TNativeWidget::SetEnabled(bool Enabled) {
-    if (Widget) Widget->setEnabled(Enabled);
-}
-
-void TNativeWidget::SetFont(const TFont& Font) {
+void SetWidgetFont(QWidget* Widget, const TFont& Font) {
     if (!Widget) return;
     Widget->setFont(FontFor(Font));
     QPalette Palette = Widget->palette();
@@ -87,31 +81,9 @@ void TNativeWidget::SetFont(const TFont& Font) {
     Widget->setPalette(Palette);
 }
 
-void TNativeWidget::SetFocus() {
-    if (Widget) Widget->setFocus(Qt::OtherFocusReason);
-}
-
-bool TNativeWidget::Focused() const { return Widget && Widget->hasFocus(); }
-
-void TNativeWidget::Update() {
-    if (Widget) Widget->update();
-}
-
-void TNativeWidget::KeepTextReadable() {
+void KeepTextReadable(QWidget* Widget) {
     const QScreen* Screen = QGuiApplication::primaryScreen();
     if (Widget && Screen && Screen->depth() == 16) Widget->setGraphicsEffect(new TFullColourDrawing);
-}
-
-void TNativeWidget::OrderTabs(const std::vector<TNativeWidget*>& Chain) {
-    for (size_t I = 1; I < Chain.size(); ++I) QWidget::setTabOrder(Chain[I - 1]->Widget, Chain[I]->Widget);
-}
-
-void TNativeWidget::SetControl(TControl* Control) {
-    if (Widget) Widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(Control)));
-}
-
-TControl* TNativeWidget::ControlOf(const QObject* Widget) {
-    return Widget ? static_cast<TControl*>(Widget->property(ControlProperty).value<void*>()) : nullptr;
 }
 
 }  // namespace platform

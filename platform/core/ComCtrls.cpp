@@ -2,28 +2,34 @@
 
 #include <algorithm>
 #include "StdCtrls.h"
-#include "Accessibility.h"
-#include "UpDownWidget.h"
+#include "AccessibilityHooks.h"
+#include "Dispatch.h"
+#include "LayerAccess.h"
+#include "NativeControls.h"
+#include "ReferenceProperty.h"
 
 namespace platform {
 
 namespace {
-TUpDownNative* UpDownNative(const TUpDown* Control) { return static_cast<TUpDownNative*>(Control->Native()); }
+TNativeUpDown* NativeUpDown(const TUpDown* Control) {
+    return static_cast<TNativeUpDown*>(TLayerAccess::Native(*Control));
+}
 }  // namespace
 
 TUpDown::TUpDown(TComponent* AOwner) : TWinControl(AOwner) {
-    SetNative(std::make_unique<TUpDownNative>(this));
+    auto Stepped = [this](int Steps) { DispatchEvent([this, Steps] { Step(Steps); }); };
+    TLayerAccess::SetNative(*this, NewNativeUpDown(*this, Stepped));
     SetBounds(0, 0, 17, 25);
 }
 
-// The widget lets go of the edit's keys as it goes.
+// The native spinner lets go of the edit's keys as it goes.
 TUpDown::~TUpDown() = default;
 
 void TUpDown::SetAssociate(TEdit* Value) {
     if (FAssociate) FAssociate->RemoveFreeNotification(this);
     FAssociate = Value;
     if (FAssociate) FAssociate->FreeNotification(this);
-    UpDownNative(this)->SetBuddy(Value);
+    NativeUpDown(this)->SetBuddy(Value ? static_cast<TNativeEdit*>(TLayerAccess::Native(*Value)) : nullptr);
     Attach();
 }
 
@@ -39,7 +45,7 @@ void TUpDown::SetMax(int Value) { FMax = Value; }
 // position when the edit holds no number.
 int TUpDown::Position() const {
     int Value = FPosition;
-    if (FAssociate && UpDownNative(this)->HasBuddy()) {
+    if (FAssociate && NativeUpDown(this)->HasBuddy()) {
         try {
             Value = StrToInt(FAssociate->Text());
         } catch (const EConvertError&) {
@@ -50,8 +56,8 @@ int TUpDown::Position() const {
 
 void TUpDown::SetPosition(int Value) {
     FPosition = std::clamp(Value, std::min(FMin, FMax), std::max(FMin, FMax));
-    if (FAssociate && UpDownNative(this)->HasBuddy()) FAssociate->SetText(IntToStr(FPosition));
-    AccessibleValueChanged(this);
+    if (FAssociate && NativeUpDown(this)->HasBuddy()) FAssociate->SetText(IntToStr(FPosition));
+    Accessibility().ValueChanged(*this);
 }
 
 void TUpDown::SetArrowKeys(bool Value) { FArrowKeys = Value; }
@@ -73,15 +79,7 @@ void TUpDown::Attach() {
 const TClassInfo& TUpDown::StaticClassInfo() {
     static const TClassInfo Info =
         TClassBuilder<TUpDown>("TUpDown", &TWinControl::StaticClassInfo())
-            .Property("Associate",
-                      [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
-                          auto* UpDown = static_cast<TUpDown*>(I);
-                          R.Reference(V, [UpDown, V, &R](TComponent* Found) {
-                              auto* Edit = dynamic_cast<TEdit*>(Found);
-                              if (!Edit) R.Fail(V, V.Str + " is not an edit");
-                              UpDown->SetAssociate(Edit);
-                          });
-                      })
+            .Property("Associate", ReferenceProperty(&TUpDown::SetAssociate, "an edit"))
             .Int("Min", &TUpDown::SetMin)
             .Int("Max", &TUpDown::SetMax)
             .Int("Position", &TUpDown::SetPosition)

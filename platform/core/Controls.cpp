@@ -2,23 +2,19 @@
 
 #include <algorithm>
 #include "Forms.h"
-#include "ClientSurface.h"
-#include "FocusHolder.h"
-#include "NativeWidget.h"
+#include "FormWindow.h"
+#include "LayerAccess.h"
+#include "NativeControls.h"
 
 namespace platform {
 
 namespace {
 void RealignFormOf(const TControl* Control) {
-    if (TForm* Form = Control->ParentForm()) Form->RealignClient();
+    if (TForm* Form = Control->ParentForm()) TLayerAccess::RealignClient(*Form);
 }
 
-void PlaceWidget(const TWinControl* Control) {
-    if (Control->Native()) Control->Native()->Place(*Control);
-}
-
-void PlaceFocusHolder(const TGraphicControl* Control) {
-    if (Control->FocusHolder()) Control->FocusHolder()->Place(*Control);
+void PlaceNative(const TControl* Control) {
+    if (TNativeControl* Native = NativeOf(*Control)) Native->Place(*Control);
 }
 
 // Keyboard focus moves through the windowed children in TabOrder, then through the windowless
@@ -26,20 +22,21 @@ void PlaceFocusHolder(const TGraphicControl* Control) {
 void ReorderTabs(const TWinControl* Parent) {
     if (!Parent) return;
     std::vector<TWinControl*> Placed;
-    std::vector<TNativeWidget*> Windowless;
+    std::vector<TNativeControl*> Windowless;
     for (TControl* Child : Parent->Controls()) {
-        auto* Windowed = dynamic_cast<TWinControl*>(Child);
-        if (Windowed && Windowed->Native() && Windowed->Native()->Placed()) Placed.push_back(Windowed);
-        auto* Graphic = dynamic_cast<TGraphicControl*>(Child);
-        if (Graphic && Graphic->FocusHolder() && Graphic->FocusHolder()->Placed())
-            Windowless.push_back(Graphic->FocusHolder());
+        TNativeControl* Native = NativeOf(*Child);
+        if (!Native || !Native->Placed()) continue;
+        if (auto* Windowed = dynamic_cast<TWinControl*>(Child))
+            Placed.push_back(Windowed);
+        else
+            Windowless.push_back(Native);
     }
     std::stable_sort(Placed.begin(), Placed.end(),
                      [](const TWinControl* A, const TWinControl* B) { return A->TabOrder() < B->TabOrder(); });
-    std::vector<TNativeWidget*> Chain;
-    for (const TWinControl* Windowed : Placed) Chain.push_back(Windowed->Native());
+    std::vector<TNativeControl*> Chain;
+    for (const TWinControl* Windowed : Placed) Chain.push_back(TLayerAccess::Native(*Windowed));
     Chain.insert(Chain.end(), Windowless.begin(), Windowless.end());
-    TNativeWidget::OrderTabs(Chain);
+    for (size_t I = 1; I < Chain.size(); ++I) Chain[I]->FollowInTabOrder(*Chain[I - 1]);
 }
 
 constexpr TIdentMapEntry CharsetNames[] = {{DEFAULT_CHARSET, "DEFAULT_CHARSET"}, {RUSSIAN_CHARSET, "RUSSIAN_CHARSET"}};
@@ -97,7 +94,7 @@ void TControl::SetParent(TWinControl* AParent) {
     if (AParent == FParent) return;
     if (FParent) {
         Invalidate();
-        if (TClientSurface* Surface = SurfaceOf(this)) Surface->Forget(this);
+        if (TFormWindow* Window = FormWindowOf(*this)) Window->Forget(*this);
         TWinControl* Old = FParent;
         FParent = nullptr;
         Old->RemoveControl(this);
@@ -173,7 +170,7 @@ void TControl::SetShowHint(bool Value) {
 
 // A windowless control's area of its form's surface.
 void TControl::Invalidate() {
-    if (TClientSurface* Surface = SurfaceOf(this)) Surface->InvalidateArea(SurfaceRect(this));
+    if (TFormWindow* Window = FormWindowOf(*this)) Window->Invalidate(RectOnForm(*this));
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -256,7 +253,7 @@ bool TWinControl::Focused() const { return FNative && FNative->Focused(); }
 
 void TWinControl::SetParent(TWinControl* AParent) {
     TControl::SetParent(AParent);
-    PlaceWidget(this);
+    PlaceNative(this);
     ReorderTabs(Parent());
 }
 
@@ -280,7 +277,7 @@ void TWinControl::FontChanged() {
     if (FNative) FNative->SetFont(Font());
 }
 
-// A windowed control repaints its own widget; one without (a form) is drawn by the layer.
+// A windowed control repaints its own native control; one without (a form) is drawn by the layer.
 void TWinControl::Invalidate() {
     if (FNative)
         FNative->Update();
@@ -300,14 +297,18 @@ void TWinControl::InsertControl(TControl* Control) {
 
 void TWinControl::RemoveControl(TControl* Control) { std::erase(FControls, Control); }
 
-void TWinControl::SetNative(std::unique_ptr<TNativeWidget> Native) {
+void TWinControl::SetNative(std::unique_ptr<TNativeControl> Native) {
     FNative = std::move(Native);
     if (!FNative) return;
-    FNative->SetControl(this);
     FNative->SetEnabled(Enabled());
     FNative->SetFont(Font());
-    FNative->KeepTextReadable();
-    PlaceWidget(this);
+    PlaceNative(this);
+}
+
+TNativeControl* TLayerAccess::Native(const TWinControl& Control) { return Control.FNative.get(); }
+
+void TLayerAccess::SetNative(TWinControl& Control, std::unique_ptr<TNativeControl> Native) {
+    Control.SetNative(std::move(Native));
 }
 
 const TClassInfo& TWinControl::StaticClassInfo() {
@@ -319,9 +320,7 @@ const TClassInfo& TWinControl::StaticClassInfo() {
 
 // ---- TGraphicControl -----------------------------------------------------------------------
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {
-    SetCanvasTarget(FCanvas, std::make_unique<TControlCanvasTarget>(this));
-}
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) { DrawOnForm(FCanvas, *this); }
 
 // Leaves the form while still a windowless control, so nothing paints it half-destroyed.
 TGraphicControl::~TGraphicControl() {
@@ -334,11 +333,8 @@ TCanvas* TGraphicControl::Canvas() { return &FCanvas; }
 void TGraphicControl::SetTabStop(bool Value) {
     if (Value == TabStop()) return;
     FFocusHolder.reset();
-    if (Value) {
-        FFocusHolder = std::make_unique<TNativeWidget>(new TFocusHolder(this));
-        FFocusHolder->SetControl(this);
-    }
-    PlaceFocusHolder(this);
+    if (Value) FFocusHolder = NewFocusHolder(*this);
+    PlaceNative(this);
     ReorderTabs(Parent());
 }
 
@@ -346,18 +342,41 @@ bool TGraphicControl::Focused() const { return FFocusHolder && FFocusHolder->Foc
 
 void TGraphicControl::SetParent(TWinControl* AParent) {
     TControl::SetParent(AParent);
-    PlaceFocusHolder(this);
+    PlaceNative(this);
     ReorderTabs(Parent());
 }
 
 void TGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-    PlaceFocusHolder(this);
+    PlaceNative(this);
 }
 
 void TGraphicControl::SetVisible(bool Value) {
     TControl::SetVisible(Value);
-    PlaceFocusHolder(this);
+    PlaceNative(this);
+}
+
+TNativeControl* TLayerAccess::FocusHolder(const TGraphicControl& Control) { return Control.FFocusHolder.get(); }
+
+TNativeControl* NativeOf(const TControl& Control) {
+    if (auto* Windowed = dynamic_cast<const TWinControl*>(&Control)) return TLayerAccess::Native(*Windowed);
+    if (auto* Graphic = dynamic_cast<const TGraphicControl*>(&Control)) return TLayerAccess::FocusHolder(*Graphic);
+    return nullptr;
+}
+
+TFormWindow* FormWindowOf(const TControl& Control) {
+    TForm* Form = Control.ParentForm();
+    return Form ? TLayerAccess::WindowIfAny(*Form) : nullptr;
+}
+
+TRect RectOnForm(const TControl& Control) {
+    int Left = Control.Left(), Top = Control.Top();
+    for (const TWinControl* Parent = Control.Parent(); Parent && !dynamic_cast<const TForm*>(Parent);
+         Parent = Parent->Parent()) {
+        Left += Parent->Left();
+        Top += Parent->Top();
+    }
+    return Rect(Left, Top, Left + Control.Width(), Top + Control.Height());
 }
 
 const TClassInfo& TGraphicControl::StaticClassInfo() {

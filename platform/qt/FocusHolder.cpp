@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include "Dispatch.h"
+#include "NativeWidget.h"
 #include "QtConversions.h"
 
 namespace platform {
@@ -59,6 +60,20 @@ void TFocusHolder::focusOutEvent(QFocusEvent* Event) {
     FHeld = ForAMoment(Event->reason());
     QWidget::focusOutEvent(Event);
     FControl->Invalidate();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+namespace {
+struct TQtFocusHolder : TQtNative<TNativeControl> {
+    explicit TQtFocusHolder(TGraphicControl& Owner) : TQtNative(new TFocusHolder(&Owner), Owner) {}
+};
+}  // namespace
+
+std::unique_ptr<TNativeControl> NewFocusHolder(TGraphicControl& Owner) {
+    return std::make_unique<TQtFocusHolder>(Owner);
 }
 
 }  // namespace platform

@@ -1,37 +1,37 @@
 #include "Forms.h"
 
-#include <QApplication>
-#include <QIcon>
-#include <QMenuBar>
-#include <QPixmap>
-#include <QScreen>
 #include <algorithm>
 #include "Menus.h"
 #include "Resources.h"
-#include "ClientSurface.h"
-#include "FrameHints.h"
-#include "Widgets.h"
+#include "FormWindow.h"
+#include "LayerAccess.h"
+#include "ReferenceProperty.h"
 
 namespace platform {
 
 namespace {
 // Where a form goes the first time it is shown.
-void PlaceOnScreen(TForm* Form) {
-    QWidget* Frame = Form->Window()->Frame.get();
-    QRect Over;
+void PlaceOnScreen(TForm* Form, TFormWindow& Window) {
+    TRect Over{};
+    bool Centred = false;
     TForm* Main = Application->MainForm();
-    if (Form->Position() == poMainFormCenter && Main && Main != Form && Main->Window()->Frame->isVisible())
-        Over = Main->Window()->Frame->geometry();
-    else if (Form->Position() != poDesigned && QGuiApplication::primaryScreen())
-        Over = QGuiApplication::primaryScreen()->geometry();
-    if (Over.isNull()) {
-        Frame->move(Form->Left(), Form->Top());
+    if (Form->Position() == poMainFormCenter && Main && Main != Form && TLayerAccess::Window(*Main).Visible()) {
+        Over = TLayerAccess::Window(*Main).Area();
+        Centred = true;
+    } else if (Form->Position() != poDesigned) {
+        Over = Window.PrimaryMonitorArea();
+        Centred = !(Over == TRect{});
+    }
+    if (!Centred) {
+        Window.MoveFrameTo(Form->Left(), Form->Top());
         return;
     }
-    // Over is a client rectangle, so the client is placed (setGeometry), not the frame (move):
-    // moving the frame would put the window a title bar's height too low.
-    Frame->setGeometry(Over.left() + (Over.width() - Frame->width()) / 2,
-                       Over.top() + (Over.height() - Frame->height()) / 2, Frame->width(), Frame->height());
+    // Over is a window's area without its decorations, so that area is placed, not the frame:
+    // placing the frame would put the window a title bar's height too low.
+    const TRect Own = Window.Area();
+    const int Width = Own.Right - Own.Left, Height = Own.Bottom - Own.Top;
+    Window.MoveAreaTo(Over.Left + (Over.Right - Over.Left - Width) / 2,
+                      Over.Top + (Over.Bottom - Over.Top - Height) / 2);
 }
 
 // Keyboard focus starts at the lowest tab order among the form's windowed controls.
@@ -67,30 +67,24 @@ TPosition PositionValue(const TPropertyValue& Value, TDescriptionReader& Reader)
     if (!IdentToInt(Name, Position, PositionNames)) Reader.Fail(Value, "unknown position " + Name);
     return TPosition(Position);
 }
-
-// Forms still owned by the application when Qt shuts down go first: their widgets cannot
-// outlive the QApplication.
-void DestroyFormsBeforeQt() {
-    TApplicationHost* Host = Application->Host();
-    QCoreApplication* Qt = QCoreApplication::instance();
-    if (!Qt || Host->FormsDestroyedWith == Qt) return;
-    Host->FormsDestroyedWith = Qt;
-    qAddPostRoutine([] { Application->DestroyComponents(); });
-}
 }  // namespace
 
 // ---- TForm ---------------------------------------------------------------------------------
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FWindow(std::make_unique<TFormWindow>(this)) {
-    DestroyFormsBeforeQt();
+TFormWindow& TLayerAccess::Window(const TForm& Form) { return *Form.FWindow; }
+TFormWindow* TLayerAccess::WindowIfAny(const TForm& Form) { return Form.FWindow.get(); }
+void TLayerAccess::RealignClient(TForm& Form) { Form.RealignClient(); }
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), FWindow(NewFormWindow(*this)) {
+    Application->DestroyFormsAtShutdown();
     TWinControl::SetVisible(false);
     RealignClient();
 }
 
-// Controls go first, while the widgets they sit in still exist.
+// Controls go first, while the window they sit in still exists.
 TForm::~TForm() {
     if (Application->FMainForm == this) Application->FMainForm = nullptr;
-    FWindow->BuildMenu(nullptr);
+    FWindow->SetMenu(nullptr);
     DestroyComponents();
 }
 
@@ -103,22 +97,22 @@ void TForm::LoadFromDescription() {
     const std::span<const unsigned char> Data = FindResource(Resource);
     TDescriptionReader(this, Handlers, ClassName()).Read(String(reinterpret_cast<const char*>(Data.data()), Data.size()));
     BindFields();
-    FWindow->BuildMenu(FMenu);
+    FWindow->SetMenu(FMenu);
     RealignClient();
 }
 
 void TForm::SetCaption(const String& Value) {
     TWinControl::SetCaption(Value);
-    FWindow->Frame->setWindowTitle(ToQString(Value));
+    FWindow->SetCaption(Value);
 }
 
 void TForm::Invalidate() {
-    if (TClientSurface* Surface = SurfaceOf(this)) Surface->InvalidateAll();
+    if (FWindow) FWindow->InvalidateAll();
 }
 
 void TForm::SetColor(TColor Value) {
     TWinControl::SetColor(Value);
-    FWindow->Surface->InvalidateAll();
+    FWindow->InvalidateAll();
 }
 
 // Children still showing the font the form last handed down follow the new one.
@@ -134,21 +128,18 @@ void TForm::FontChanged() {
 }
 
 void TForm::SetIconResource(const String& Name) {
-    const std::span<const unsigned char> Data = FindResource(Name);
-    QPixmap Icon;
-    if (!Icon.loadFromData(Data.data(), uint(Data.size()), "XPM")) throw EInvalidGraphic("Cannot read the icon " + Name);
-    FWindow->Frame->setWindowIcon(QIcon(Icon));
+    if (!FWindow->SetIcon(FindResource(Name))) throw EInvalidGraphic("Cannot read the icon " + Name);
 }
 
 void TForm::SetMenu(TMainMenu* Value) {
     FMenu = Value;
-    FWindow->BuildMenu(FMenu);
+    FWindow->SetMenu(FMenu);
     RealignClient();
 }
 
 void TForm::SetBorderIcons(TBorderIcons Value) {
     FBorderIcons = Value;
-    FWindow->ApplyBorderIcons(Value);
+    FWindow->SetBorderIcons(Value);
 }
 
 void TForm::SetAutoSize(bool Value) {
@@ -156,8 +147,8 @@ void TForm::SetAutoSize(bool Value) {
     RealignClient();
 }
 
-int TForm::ClientWidth() const { return FWindow->Surface->width(); }
-int TForm::ClientHeight() const { return FWindow->Surface->height(); }
+int TForm::ClientWidth() const { return FWindow->ClientWidth(); }
+int TForm::ClientHeight() const { return FWindow->ClientHeight(); }
 
 void TForm::SetClientWidth(int Value) {
     FDesignedClientWidth = Value;
@@ -174,21 +165,16 @@ void TForm::Show() {
     FShownOnce = true;
     if (First) {
         RealignClient();
-        PlaceOnScreen(this);
+        PlaceOnScreen(this, *FWindow);
     }
     TWinControl::SetVisible(true);
-    QWidget* Frame = FWindow->Frame.get();
-    // Before the window is mapped: a window manager reads what it may do with it at that point.
-    DescribeFrameToWindowManager(Frame, FBorderIcons);
-    Frame->show();
-    Frame->raise();
-    Frame->activateWindow();
+    FWindow->Show();
     if (First) FocusFirstControl(this);
 }
 
 void TForm::Hide() {
     TWinControl::SetVisible(false);
-    FWindow->Frame->hide();
+    FWindow->Hide();
 }
 
 void TForm::Close() {
@@ -229,15 +215,7 @@ const TClassInfo& TForm::StaticClassInfo() {
                           if (V.Kind != TPropertyValue::Resource) R.Fail(V, "Icon must name a resource");
                           static_cast<TForm*>(I)->SetIconResource(V.Str);
                       })
-            .Property("Menu",
-                      [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
-                          auto* Form = static_cast<TForm*>(I);
-                          R.Reference(V, [Form, V, &R](TComponent* Found) {
-                              auto* Menu = dynamic_cast<TMainMenu*>(Found);
-                              if (!Menu) R.Fail(V, V.Str + " is not a main menu");
-                              Form->SetMenu(Menu);
-                          });
-                      })
+            .Property("Menu", ReferenceProperty<TForm, TMainMenu>(&TForm::SetMenu, "a main menu"))
             .Property("BorderIcons",
                       [](TComponent* I, const TPropertyValue& V, TDescriptionReader& R) {
                           static_cast<TForm*>(I)->SetBorderIcons(BorderIconsValue(V, R));

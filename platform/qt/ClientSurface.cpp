@@ -10,6 +10,8 @@
 #include "QtConversions.h"
 #include "Forms.h"
 #include "PixelDrawing.h"
+#include "LayerAccess.h"
+#include "QtRects.h"
 #include "Widgets.h"
 
 namespace platform {
@@ -74,7 +76,7 @@ void TClientSurface::Forget(const TControl* Control) {
 
 void TClientSurface::SetClientSize(int Width, int Height) {
     setFixedSize(Width, Height);
-    FRouter.SetBounds(QRect(0, 0, Width, Height));
+    FRouter.SetBounds(Rect(0, 0, Width, Height));
     // Never a null image: controls may draw while the form is still empty.
     const QSize BufferSize(std::max(Width, 1), std::max(Height, 1));
     if (FBuffer.Width() == BufferSize.width() && FBuffer.Height() == BufferSize.height()) return;
@@ -163,7 +165,8 @@ void TClientSurface::paintEvent(QPaintEvent* Event) {
 void TClientSurface::Press(QMouseEvent* Event, bool Double) {
     TMouseButton Button;
     if (!ButtonOf(Event->button(), Button)) return;
-    FRouter.Press(Event->position().toPoint(), Button, ShiftOf(Event) | (Double ? TShiftState(ssDouble) : 0u), Double);
+    const QPoint At = Event->position().toPoint();
+    FRouter.Press(At.x(), At.y(), Button, ShiftOf(Event) | (Double ? TShiftState(ssDouble) : 0u), Double);
 }
 
 void TClientSurface::mousePressEvent(QMouseEvent* Event) { Press(Event, false); }
@@ -172,10 +175,14 @@ void TClientSurface::mouseDoubleClickEvent(QMouseEvent* Event) { Press(Event, tr
 void TClientSurface::mouseReleaseEvent(QMouseEvent* Event) {
     TMouseButton Button;
     if (!ButtonOf(Event->button(), Button)) return;
-    FRouter.Release(Event->position().toPoint(), Button, ShiftOf(Event), Event->buttons() == Qt::NoButton);
+    const QPoint At = Event->position().toPoint();
+    FRouter.Release(At.x(), At.y(), Button, ShiftOf(Event), Event->buttons() == Qt::NoButton);
 }
 
-void TClientSurface::mouseMoveEvent(QMouseEvent* Event) { FRouter.Move(Event->position().toPoint(), ShiftOf(Event)); }
+void TClientSurface::mouseMoveEvent(QMouseEvent* Event) {
+    const QPoint At = Event->position().toPoint();
+    FRouter.Move(At.x(), At.y(), ShiftOf(Event));
+}
 
 void TClientSurface::leaveEvent(QEvent* Event) {
     QWidget::leaveEvent(Event);
@@ -197,16 +204,14 @@ std::vector<TDrawnArea> TakeFlushedDrawing() {
 }
 
 TClientSurface* SurfaceOf(const TControl* Control) {
-    TForm* Form = Control->ParentForm();
-    return Form && Form->Window() ? Form->Window()->Surface : nullptr;
+    TFormWindow* Window = Control ? FormWindowOf(*Control) : nullptr;
+    return Window ? static_cast<TQtFormWindow*>(Window)->Surface : nullptr;
 }
 
-QRect SurfaceRect(const TControl* Control) {
-    QRect Rect(Control->Left(), Control->Top(), Control->Width(), Control->Height());
-    for (const TWinControl* Parent = Control->Parent(); Parent && !dynamic_cast<const TForm*>(Parent);
-         Parent = Parent->Parent())
-        Rect.translate(Parent->Left(), Parent->Top());
-    return Rect;
+QRect SurfaceRect(const TControl* Control) { return AsQRect(RectOnForm(*Control)); }
+
+void DrawOnForm(TCanvas& Canvas, TControl& Control) {
+    SetCanvasTarget(Canvas, std::make_unique<TControlCanvasTarget>(&Control));
 }
 
 TPixelStore* TControlCanvasTarget::Image() {

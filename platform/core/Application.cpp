@@ -1,77 +1,64 @@
 #include "Application.h"
 
-#include <QApplication>
-#include <QTimer>
 #include <algorithm>
 #include "Forms.h"
-#include "CursorBlink.h"
-#include "Signals.h"
-#include "DisplayCheck.h"
+#include "Dispatch.h"
+#include "EventLoop.h"
 #include "ProgramName.h"
-#include "Widgets.h"
 
 namespace platform {
 
-TApplication::TApplication() : TComponent(nullptr), FHost(std::make_unique<TApplicationHost>()) {}
+namespace {
+// A request from the system to end the program does what closing the main form does.
+void EndAsExitDoes() {
+    if (TForm* Main = Application->MainForm())
+        Main->Close();
+    else
+        Application->Terminate();
+}
+}  // namespace
+
+TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() { DestroyComponents(); }
 
 void TApplication::Initialize(int& argc, char** argv) {
     FProgramName = ProgramName(argc > 0 ? argv[0] : nullptr);
-    if (!QCoreApplication::instance()) {
-        RequireUsableDisplay(argc, argv, FProgramName);
-        FHost->OwnApplication = std::make_unique<QApplication>(argc, argv);
-    }
-    if (auto* Gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        // The program ends when its main form closes, not when the last window does.
-        Gui->setQuitOnLastWindowClosed(false);
-        // Qt's application name stays the program's file name: it is the class of every
-        // window (WM_CLASS, Latin-1 by definition) and, as the name of the desktop entry,
-        // the app id a Wayland compositor matches.
-        QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
-        // Qt's cursor blinks for ever; ours rests after a while without input. Owned by Qt's
-        // application object, it ends with it.
-        new TCursorBlink(Gui);
-    }
-    HandleTerminationSignals();
+    EventLoop().Open(argc, argv, FProgramName);
+    EventLoop().OnTerminateRequest([] { DispatchEvent(EndAsExitDoes); });
 }
 
-// The title is ours alone: given to Qt as the application name it became the windows' class
-// in UTF-8, and as the display name it would be appended to every window title.
+// The title is ours alone: the back end gives the windows a class of their own.
 void TApplication::SetTitle(const String& Value) { FTitle = Value; }
 
 void TApplication::Run() {
     if (FMainForm && !FTerminated) {
         FMainForm->Show();
-        if (!FTerminated && QCoreApplication::instance()) QCoreApplication::exec();
+        if (!FTerminated && EventLoop().Ready()) EventLoop().Run();
     }
     DestroyComponents();
     FMainForm = nullptr;
-    FHost->OwnApplication.reset();
+    EventLoop().Close();
 }
 
-// exit, not quit: quit would first ask every window to close.
 void TApplication::Terminate() {
     FTerminated = true;
-    if (QCoreApplication::instance()) QCoreApplication::exit(0);
+    if (EventLoop().Ready()) EventLoop().Quit();
 }
 
 void TApplication::ProcessMessages() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (EventLoop().Ready()) EventLoop().ProcessPending();
 }
 
-void TApplication::Dispatch(const std::function<void()>& Handler) {
-    try {
-        Handler();
-    } catch (const EAbort&) {
-        // Silent by its nature: nothing to show.
-    } catch (const EInOutError& E) {
-        ShowException(E.what(), E.FileName());
-    } catch (const std::exception& E) {
-        ShowException(E.what());
-    } catch (...) {
-        ShowException("Unknown exception");
-    }
+// Forms still owned by the application when the display goes go first: their windows cannot
+// outlive it.
+void TApplication::DestroyFormsAtShutdown() {
+    if (FFormsGoAtShutdown || !EventLoop().Ready()) return;
+    FFormsGoAtShutdown = true;
+    EventLoop().AtShutdown([this] {
+        FFormsGoAtShutdown = false;
+        DestroyComponents();
+    });
 }
 
 // The box opens from the event loop after the failing handler has returned, never inside it.
@@ -86,7 +73,7 @@ void TApplication::ShowException(const String& Message, const String& FileName) 
     ++FFailures->Later;
     FFailures->LastMessage = Message;
     FFailures->LastFileName = FileName;
-    if (FBoxOpen) FHost->ErrorBox.SetText(ErrorText());
+    if (FBoxOpen) EventLoop().SetErrorBoxText(ErrorText());
 }
 
 // What is left of the pause after the last dismissal.
@@ -103,9 +90,7 @@ std::deque<String> TApplication::PendingErrors() const {
 }
 
 void TApplication::ScheduleErrorBox(std::chrono::milliseconds Delay) {
-    if (!QCoreApplication::instance()) return;
-    // Precise: a coarse timer may end the pause 5 % early.
-    QTimer::singleShot(Delay, Qt::PreciseTimer, QCoreApplication::instance(), [this] { ShowNextError(); });
+    if (EventLoop().Ready()) EventLoop().Post([this] { ShowNextError(); }, Delay);
 }
 
 // The first message as the box shows it; below it, how many failed after it, and the last
@@ -121,7 +106,7 @@ String TApplication::ErrorText() const {
 }
 
 // A description that cannot be loaded is a fault of the program itself: it says so and ends,
-// once the forms made so far and Qt's application have gone in order.
+// once the forms made so far and the display have gone in order.
 void TApplication::AddForm(TForm* Form) {
     if (!FMainForm) FMainForm = Form;
     try {
@@ -130,7 +115,7 @@ void TApplication::AddForm(TForm* Form) {
         const String Message = E.what();
         DestroyComponents();
         FMainForm = nullptr;
-        FHost->OwnApplication.reset();
+        EventLoop().Close();
         EndWithMessage(FProgramName, Message);
     }
 }
@@ -138,20 +123,20 @@ void TApplication::AddForm(TForm* Form) {
 // A box never opens under a person working a menu: it waits until the menu is closed.
 void TApplication::ShowNextError() {
     if (!FFailures || FTerminated) return;
-    if (MenuInUse()) {
+    if (EventLoop().MenuInUse()) {
         ScheduleErrorBox(std::chrono::milliseconds(100));
         return;
     }
     FBoxOpen = true;
-    FHost->ErrorBox.Show(FTitle, ErrorText());
+    EventLoop().ShowErrorBox(FTitle, ErrorText());
     FBoxOpen = false;
     FFailures.reset();
     FBoxDismissed = std::chrono::steady_clock::now();
 }
 
-// Never destroyed: when Qt ends the process with exit() from inside the event loop (the X
-// connection is lost), static destructors run after Qt's own, and forms torn down then would
-// reach into what is gone. Forms go at the end of Run, or with Qt's application object.
+// Never destroyed: when the toolkit ends the process with exit() from inside the event loop
+// (the display is lost), static destructors run after the toolkit's own, and forms torn down
+// then would reach into what is gone. Forms go at the end of Run, or at the loop's shutdown.
 TApplication* Application = new TApplication();
 
 }  // namespace platform

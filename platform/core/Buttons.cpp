@@ -1,26 +1,19 @@
 #include "Buttons.h"
 
-#include <QPushButton>
 #include "Dispatch.h"
-#include "NativeWidget.h"
-#include "QtConversions.h"
+#include "LayerAccess.h"
+#include "NativeControls.h"
 
 namespace platform {
 
 TBitBtn::TBitBtn(TComponent* AOwner) : TWinControl(AOwner) {
-    auto* Button = new QPushButton;
-    QObject::connect(Button, &QPushButton::clicked, [this] { Clicked(); });
-    SetNative(std::make_unique<TNativeWidget>(Button));
+    TLayerAccess::SetNative(*this, NewNativeButton(*this, [this] { DispatchEvent([this] { Click(); }); }));
     SetBounds(0, 0, 75, 25);
 }
 
 void TBitBtn::SetCaption(const String& Value) {
     TWinControl::SetCaption(Value);
-    if (QPushButton* Button = WidgetOf<QPushButton>(this)) Button->setText(ToQString(Value));
-}
-
-void TBitBtn::Clicked() {
-    DispatchEvent([this] { Click(); });
+    static_cast<TNativeButton*>(TLayerAccess::Native(*this))->SetCaption(Value);
 }
 
 const TClassInfo& TBitBtn::StaticClassInfo() {

@@ -1,25 +1,37 @@
 #include "Widgets.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QResizeEvent>
-#include <cstdio>
-#include <cstdlib>
+#include <QScreen>
 #include "Menus.h"
 #include "ClientSurface.h"
 #include "Dispatch.h"
 #include "FrameHints.h"
+#include "LayerAccess.h"
 #include "MenuKeys.h"
 #include "MenuRows.h"
+#include "NativeWidget.h"
+#include "QtConversions.h"
+#include "QtRects.h"
 
 namespace platform {
 
 QWidget* ContainerOf(const TWinControl* Parent) {
     if (!Parent) return nullptr;
-    if (auto* Form = dynamic_cast<const TForm*>(Parent)) return Form->Window() ? Form->Window()->Surface : nullptr;
-    return Parent->Native() ? Parent->Native()->Widget.data() : nullptr;
+    if (auto* Form = dynamic_cast<const TForm*>(Parent)) {
+        TFormWindow* Window = TLayerAccess::WindowIfAny(*Form);
+        return Window ? static_cast<TQtFormWindow*>(Window)->Surface : nullptr;
+    }
+    return WidgetOfNative(TLayerAccess::Native(*Parent));
 }
+
+TQtFormWindow& QtWindow(const TForm& Form) { return static_cast<TQtFormWindow&>(TLayerAccess::Window(Form)); }
+
+std::unique_ptr<TFormWindow> NewFormWindow(TForm& Form) { return std::make_unique<TQtFormWindow>(Form); }
 
 // ---- The form's window ---------------------------------------------------------------------
 
@@ -59,18 +71,55 @@ void TFrameWidget::PutBack() {
     }, Qt::QueuedConnection);
 }
 
-TFormWindow::TFormWindow(TForm* Form)
-    : Frame(std::make_unique<TFrameWidget>(Form)), MenuBar(new QMenuBar(Frame.get())),
-      MenuRows(new TMenuRows(MenuBar, Frame.get())), Surface(new TClientSurface(Form, Frame.get())) {
+TQtFormWindow::TQtFormWindow(TForm& Form)
+    : Frame(std::make_unique<TFrameWidget>(&Form)), MenuBar(new QMenuBar(Frame.get())),
+      MenuRows(new TMenuRows(MenuBar, Frame.get())), Surface(new TClientSurface(&Form, Frame.get())), FForm(Form) {
     MenuBar->setNativeMenuBar(false);
     MenuBar->hide();
     UseMenuFromKeyboard(MenuBar, Frame.get());
-    ApplyBorderIcons(biSystemMenu | biMinimize | biMaximize);
+    SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
 }
 
-TFormWindow::~TFormWindow() = default;
+TQtFormWindow::~TQtFormWindow() = default;
 
-void TFormWindow::SetClientSize(int Width, int Height) {
+void TQtFormWindow::SetCaption(const String& Caption) { Frame->setWindowTitle(ToQString(Caption)); }
+
+bool TQtFormWindow::SetIcon(std::span<const unsigned char> Xpm) {
+    QPixmap Icon;
+    if (!Icon.loadFromData(Xpm.data(), uint(Xpm.size()), "XPM")) return false;
+    Frame->setWindowIcon(QIcon(Icon));
+    return true;
+}
+
+int TQtFormWindow::ClientWidth() const { return Surface->width(); }
+int TQtFormWindow::ClientHeight() const { return Surface->height(); }
+
+// Before the window is mapped: a window manager reads what it may do with it at that point.
+void TQtFormWindow::Show() {
+    DescribeFrameToWindowManager(Frame.get(), FForm.BorderIcons());
+    Frame->show();
+    Frame->raise();
+    Frame->activateWindow();
+}
+
+void TQtFormWindow::Hide() { Frame->hide(); }
+bool TQtFormWindow::Visible() const { return Frame->isVisible(); }
+TRect TQtFormWindow::Area() const { return AsTRect(Frame->geometry()); }
+void TQtFormWindow::MoveFrameTo(int Left, int Top) { Frame->move(Left, Top); }
+// The geometry of a top-level widget is its area within the frame's decorations.
+void TQtFormWindow::MoveAreaTo(int Left, int Top) { Frame->setGeometry(Left, Top, Frame->width(), Frame->height()); }
+
+TRect TQtFormWindow::PrimaryMonitorArea() const {
+    const QScreen* Primary = QGuiApplication::primaryScreen();
+    return Primary ? AsTRect(Primary->geometry()) : TRect{};
+}
+
+void TQtFormWindow::Invalidate(const TRect& Area) { Surface->InvalidateArea(AsQRect(Area)); }
+void TQtFormWindow::InvalidateAll() { Surface->InvalidateAll(); }
+void TQtFormWindow::RenderPending() { Surface->RenderPending(); }
+void TQtFormWindow::Forget(const TControl& Control) { Surface->Forget(&Control); }
+
+void TQtFormWindow::SetClientSize(int Width, int Height) {
     const int BarHeight = MenuRows->Arrange(Width);
     Surface->move(0, BarHeight);
     Surface->SetClientSize(Width, Height);
@@ -80,7 +129,7 @@ void TFormWindow::SetClientSize(int Width, int Height) {
 
 // A frame with the system menu and a close button, plus the minimise and maximise buttons
 // only when asked for.
-void TFormWindow::ApplyBorderIcons(TBorderIcons Icons) {
+void TQtFormWindow::SetBorderIcons(TBorderIcons Icons) {
     Qt::WindowFlags Flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (Icons & biSystemMenu) Flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     if (Icons & biMinimize) Flags |= Qt::WindowMinimizeButtonHint;
@@ -108,7 +157,7 @@ void AddItems(QMenu* Menu, TMenuItem* Parent) {
 }  // namespace
 
 // Top-level items with sub-items open a menu; those without are commands on the bar itself.
-void TFormWindow::BuildMenu(TMainMenu* Menu) {
+void TQtFormWindow::SetMenu(TMainMenu* Menu) {
     MenuRows->Gather();
     MenuBar->clear();
     if (!Menu) return;
@@ -122,13 +171,6 @@ void TFormWindow::BuildMenu(TMainMenu* Menu) {
             QObject::connect(Action, &QAction::triggered, [Item] { Item->Click(); });
         }
     }
-}
-
-// ---- The display ---------------------------------------------------------------------------
-
-void EndWithMessage(const String& ProgramName, const String& Why) {
-    std::fprintf(stderr, "%s: %s\n", ProgramName.c_str(), Why.c_str());
-    std::exit(1);
 }
 
 }  // namespace platform

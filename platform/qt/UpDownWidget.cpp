@@ -1,11 +1,11 @@
-#include "UpDownWidget.h"
+// The native spinner: two arrow buttons that step it, and the Up, Down, Page Up and Page Down
+// keys of its associated edit.
+#include "NativeWidget.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 #include "ComCtrls.h"
-#include "Dispatch.h"
-#include "StdCtrls.h"
 
 namespace platform {
 
@@ -14,7 +14,8 @@ namespace {
 // associated edit for the Up, Down, Page Up and Page Down keys.
 class TUpDownWidget : public QWidget {
 public:
-    explicit TUpDownWidget(TUpDown* Owner) : FOwner(Owner), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
+    TUpDownWidget(const TUpDown* Owner, std::function<void(int Steps)> Step)
+        : FOwner(Owner), FStep(std::move(Step)), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
         Setup(FUp, Qt::UpArrow, +1);
         Setup(FDown, Qt::DownArrow, -1);
     }
@@ -63,30 +64,37 @@ private:
         Button->setFocusPolicy(Qt::NoFocus);
         QObject::connect(Button, &QToolButton::clicked, [this, Direction] { StepBy(Direction); });
     }
-    void StepBy(int Steps) {
-        TUpDown* Owner = FOwner;
-        DispatchEvent([Owner, Steps] { Owner->Step(Steps); });
-    }
+    void StepBy(int Steps) { FStep(Steps); }
 
-    TUpDown* FOwner;
+    const TUpDown* FOwner;
+    std::function<void(int Steps)> FStep;
     QToolButton* FUp;
     QToolButton* FDown;
 };
 
+class TQtUpDown : public TQtNative<TNativeUpDown> {
+public:
+    TQtUpDown(TUpDown& Owner, std::function<void(int Steps)> Step)
+        : TQtNative(new TUpDownWidget(&Owner, std::move(Step)), Owner) {
+        KeepTextReadable(Widget);
+    }
+    // Lets go of the edit's keys.
+    ~TQtUpDown() override { SetBuddy(nullptr); }
+
+    void SetBuddy(TNativeEdit* Edit) override {
+        if (auto* UpDown = static_cast<TUpDownWidget*>(Widget.data()))
+            UpDown->SetBuddy(qobject_cast<QLineEdit*>(WidgetOfNative(Edit)));
+    }
+    bool HasBuddy() const override {
+        const auto* UpDown = static_cast<const TUpDownWidget*>(Widget.data());
+        return UpDown && UpDown->Buddy;
+    }
+};
+
 }  // namespace
 
-TUpDownNative::TUpDownNative(TUpDown* Owner) : TNativeWidget(new TUpDownWidget(Owner)) {}
-
-TUpDownNative::~TUpDownNative() { SetBuddy(nullptr); }
-
-void TUpDownNative::SetBuddy(const TEdit* Edit) {
-    if (auto* UpDown = static_cast<TUpDownWidget*>(Widget.data()))
-        UpDown->SetBuddy(Edit ? WidgetOf<QLineEdit>(Edit) : nullptr);
-}
-
-bool TUpDownNative::HasBuddy() const {
-    const auto* UpDown = static_cast<const TUpDownWidget*>(Widget.data());
-    return UpDown && UpDown->Buddy;
+std::unique_ptr<TNativeUpDown> NewNativeUpDown(TUpDown& Owner, std::function<void(int Steps)> Step) {
+    return std::make_unique<TQtUpDown>(Owner, std::move(Step));
 }
 
 }  // namespace platform

@@ -9,17 +9,10 @@ class QAccessibleInterface;
 
 namespace platform {
 
-class TUpDown;
-
 // Once per run, before the first form's widgets are asked about.
 void InstallAccessibility();
 // The object of a windowless control with no widget of its own; Qt's cache owns it once
 // registered.
 QAccessibleInterface* NewWindowlessAccessible(TControl* Control);
-// Tell a listening screen reader: a label's caption (and so its field's name) changed, and
-// when a person's action changed it, what it says now, as a notification a reader speaks; the
-// spinner's value changed.
-void AccessibleNameChanged(const TControl* Control);
-void AccessibleValueChanged(const TUpDown* UpDown);
 
 }  // namespace platform

@@ -1,0 +1,17 @@
+# Fails where a file in the rooms ROOMS (a list of folders) includes a header of Qt, X11 (Xlib,
+# XCB), Wayland, D-Bus or PipeWire: those rooms name no toolkit and no display system.
+set(Toolkit "#[ \t]*include[ \t]*[<\"](Q[A-Za-z]|qt[a-z0-9]*/|xcb/|X11/|wayland-|dbus/|pipewire/|spa/|libportal/)")
+set(Found "")
+foreach(Room IN LISTS ROOMS)
+  file(GLOB Files ${Room}/*.h ${Room}/*.cpp)
+  foreach(File IN LISTS Files)
+    file(STRINGS ${File} Lines REGEX "${Toolkit}")
+    foreach(Line IN LISTS Lines)
+      list(APPEND Found "${File}: ${Line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(Found)
+  list(JOIN Found "\n" Report)
+  message(FATAL_ERROR "toolkit headers in a portable room:\n${Report}")
+endif()
