@@ -60,4 +60,11 @@ std::unique_ptr<TFormWindow> NewFormWindow(TForm& Form);
 // the next event is handled. A control on no form draws nowhere.
 void DrawOnForm(TCanvas& Canvas, TControl& Control);
 
+// Before the screen is read for a shot: waits, a short while at most, until what the windows
+// have just drawn (a click's raised button) is on the screen.
+void AwaitDrawingShown();
+// The primary monitor as the windowing system knows it, for Screen's size where the screen
+// source cannot read the screen; empty where there is none.
+TRect DesktopPrimaryMonitor();
+
 }  // namespace platform

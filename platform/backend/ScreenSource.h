@@ -6,7 +6,7 @@
 #include <vector>
 #include "Dispatch.h"
 #include "Graphics.h"
-#include "PixelBuffer.h"
+#include "PixelStore.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QSize>
 #include <vector>
-#include "PixelBuffer.h"
+#include "PixelStore.h"
 #include "WaylandOutput.h"
 
 namespace platform {

@@ -2,7 +2,7 @@
 // Layer-internal: the part of a route's picture a shot reads, for every route that holds its
 // picture whole (a capture buffer, a stream's frame, a portal's file).
 #include "Graphics.h"
-#include "PixelBuffer.h"
+#include "PixelStore.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #if __has_include("PixelStore.h")
 #include "PixelStore.h"
 #else
-#include "PixelBuffer.h"
+#include "PixelStore.h"
 #endif
 
 namespace platform {

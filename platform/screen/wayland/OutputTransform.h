@@ -3,7 +3,7 @@
 // the output's own orientation (the mode's width and height), possibly upside down; the
 // program wants the picture turned the way the desktop shows it.
 #include <QSize>
-#include "PixelBuffer.h"
+#include "PixelStore.h"
 
 namespace platform {
 

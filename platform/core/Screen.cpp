@@ -1,16 +1,13 @@
 // The primary display (Screen) and the whole-screen drawing context (GetDC(0)).
-#include <QGuiApplication>
-#include <QScreen>
 #include <cstring>
 
 #include "Forms.h"
 #include "WinApi.h"
 #include "CanvasTarget.h"
-#include "ClientSurface.h"
 #include "Dispatch.h"
+#include "FormWindow.h"
+#include "PixelConvert.h"
 #include "PixelDrawing.h"
-#include "QtConversions.h"
-#include "ScreenConversions.h"
 #include "ScreenSource.h"
 #include "Stretch.h"
 
@@ -21,7 +18,7 @@ namespace {
 // held, Screen answers with the rectangle that context reads from.
 struct TOpenContexts {
     int Count = 0;
-    QRect Monitor;
+    TRect Monitor;
 };
 
 TOpenContexts& OpenContexts() {
@@ -29,24 +26,22 @@ TOpenContexts& OpenContexts() {
     return Open;
 }
 
-QRect PrimaryDisplay() {
+TRect PrimaryDisplay() {
     TScreenSource& Source = ScreenSource();
     if (OpenContexts().Count > 0) return OpenContexts().Monitor;
-    if (Source.Connected()) return QRectOf(Source.PrimaryMonitor());
-    const QScreen* Primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr;
-    return Primary ? Primary->geometry() : QRect();
+    if (Source.Connected()) return Source.PrimaryMonitor();
+    return DesktopPrimaryMonitor();
 }
 
 // What the last whole-screen stretch wrote and where, so that the next one into the same
-// picture, untouched since (its cache key changes with every write), need only redo what
+// picture, untouched since (its version changes with every write), need only redo what
 // changed on the screen.
 struct TLastStretch {
-    uint64_t DestKey = 0;
-    TRect DestRect{}, Source{}, DestClip{};
-    QRect Readable;
+    uint64_t DestVersion = 0;
+    TRect DestRect{}, Source{}, DestClip{}, Readable{};
 
     bool SameAs(const TLastStretch& Other) const {
-        return DestKey == Other.DestKey && DestRect == Other.DestRect && Source == Other.Source &&
+        return DestVersion == Other.DestVersion && DestRect == Other.DestRect && Source == Other.Source &&
                DestClip == Other.DestClip && Readable == Other.Readable;
     }
 };
@@ -56,32 +51,30 @@ TLastStretch& LastStretch() {
     return Last;
 }
 
-TRect Moved(const TRect& R, const QPoint& By) { return Moved(R, By.x(), By.y()); }
-
-// The screen's pixels as a store format, where one matches them.
-bool StoreFormatOf(QImage::Format Screen, TPixelFormat& Format) {
-    switch (Screen) {
-        case QImage::Format_Indexed8: Format = pf8bit; return true;
-        case QImage::Format_RGB555: Format = pf15bit; return true;
-        case QImage::Format_RGB16: Format = pf16bit; return true;
-        case QImage::Format_BGR888: Format = pf24bit; return true;
-        case QImage::Format_RGB32: Format = pf32bit; return true;
-        default: return false;
-    }
+// A 2-10-10-10 word as a 32-bit pixel: each channel's top 8 bits, the fourth byte set.
+uint32_t EightBitsOfTen(uint32_t Word) {
+    return 0xFF000000u | ((Word >> 6) & 0xFF0000u) | ((Word >> 4) & 0xFF00u) | ((Word >> 2) & 0xFFu);
 }
 
 // Pixels read from the screen as a store of their own, for the unusual pairings that convert.
-TPixelStore StoreOfScreen(const TPixelBuffer& Pixels, QImage::Format Screen, const std::vector<TColor>& Palette) {
-    TPixelFormat Format;
-    QImage View(Pixels.Bits, Pixels.Width, Pixels.Height, Pixels.BytesPerLine, Screen);
-    if (!StoreFormatOf(Screen, Format)) {
-        View = View.convertToFormat(QImage::Format_RGB32);   // 10-bit channels: their top 8 bits
-        Format = pf32bit;
-    }
-    TPixelStore Store(Pixels.Width, Pixels.Height, Format);
-    if (Format == pf8bit) Store.SetPalette(Palette);
+TPixelStore StoreOfScreen(const TPixelBuffer& Pixels, const TPixelLayout& Layout, const std::vector<TColor>& Palette) {
+    TPixelStore Store(Pixels.Width, Pixels.Height, Layout.Format);
+    if (Layout.Format == pf8bit) Store.SetPalette(Palette);
     const size_t RowBytes = size_t(Pixels.Width) * size_t(Store.BytesPerPixel());
-    for (int Y = 0; Y < Pixels.Height; ++Y) std::memcpy(Store.ScanLine(Y), View.constScanLine(Y), RowBytes);
+    for (int Y = 0; Y < Pixels.Height; ++Y) {
+        const uint8_t* From = Pixels.Bits + size_t(Y) * size_t(Pixels.BytesPerLine);
+        uint8_t* To = Store.ScanLine(Y);
+        if (!Layout.TenBitChannels) {
+            std::memcpy(To, From, RowBytes);
+            continue;
+        }
+        for (int X = 0; X < Pixels.Width; ++X) {
+            uint32_t Word;
+            std::memcpy(&Word, From + 4 * X, 4);
+            Word = EightBitsOfTen(Word);
+            std::memcpy(To + 4 * X, &Word, 4);
+        }
+    }
     return Store;
 }
 
@@ -89,7 +82,7 @@ TPixelStore StoreOfScreen(const TPixelBuffer& Pixels, QImage::Format Screen, con
 // top-left.
 class TWholeScreenContext : public TDrawingContext {
 public:
-    explicit TWholeScreenContext(const QRect& Monitor) : FOrigin(Monitor.topLeft()) {
+    explicit TWholeScreenContext(const TRect& Monitor) : FLeft(Monitor.Left), FTop(Monitor.Top) {
         if (OpenContexts().Count++ == 0) OpenContexts().Monitor = Monitor;
     }
     ~TWholeScreenContext() override { --OpenContexts().Count; }
@@ -98,28 +91,27 @@ public:
 
     void StretchTo(TPixelStore& Dest, const TRect& DestRect, const TRect& DestClip, const TRect& Source) override {
         TScreenSource& Display = ScreenSource();
-        const TRect OnRoot = Moved(Source.Normalized(), FOrigin);
+        const TRect OnRoot = Moved(Source.Normalized(), FLeft, FTop);
         // Only the part on the root can be read; the rest reads as 0.
-        const QRect Readable = QRect(QPoint(OnRoot.Left, OnRoot.Top), QPoint(OnRoot.Right - 1, OnRoot.Bottom - 1)) &
-                               QRectOf(Display.ReadableArea());
-        const TRect InPixels = Moved(OnRoot, -Readable.topLeft());
+        const TRect Readable = Intersection(OnRoot, Display.ReadableArea());
+        const TRect InPixels = Moved(OnRoot, -Readable.Left, -Readable.Top);
         TLastStretch This{Dest.Version(), DestRect, InPixels, DestClip, Readable};
         const bool Again = LastStretch().SameAs(This);
         LastStretch() = {};
         TPixelBuffer Pixels{};
         std::vector<TRect> Changed;
-        if (Again && !Readable.isEmpty() && Display.ReadChanges(TRectOf(Readable), Pixels, Changed)) {
+        if (Again && HasArea(Readable) && Display.ReadChanges(Readable, Pixels, Changed)) {
             for (const TRect& Change : Changed) {
                 const TRect Area = DestAreaOf(Change, InPixels, DestRect);
                 const TRect Clip = HasArea(DestClip) ? Intersection(Area, DestClip) : Area;
                 if (HasArea(Clip)) Stretch(Display, Pixels, InPixels, Dest, DestRect, Clip);
             }
         } else {
-            if (!Readable.isEmpty()) Pixels = Display.Read(TRectOf(Readable));
+            if (HasArea(Readable)) Pixels = Display.Read(Readable);
             else if (!Display.Connected()) throw NoCanvasDrawing();
             Stretch(Display, Pixels, InPixels, Dest, DestRect, DestClip);
         }
-        This.DestKey = Dest.Version();
+        This.DestVersion = Dest.Version();
         LastStretch() = This;
     }
 
@@ -127,27 +119,26 @@ private:
     static void Stretch(TScreenSource& Display, const TPixelBuffer& Pixels, const TRect& SourceRect, TPixelStore& Dest,
                         const TRect& DestRect, const TRect& DestClip) {
         TPixelBuffer To = Dest.Pixels();
-        const QImage::Format Format = ImageFormatOf(Display.PixelLayout());
-        if (!Pixels.Bits) {
+        const std::optional<TPixelLayout> Layout = Display.PixelLayout();
+        if (!Pixels.Bits || !Layout) {
             const TPixelBuffer Nothing{nullptr, 0, 0, 0, To.BytesPerPixel};
             StretchNearest(Nothing, SourceRect, To, DestRect, DestClip);
-        } else if (ReadDirectly(Format, Dest.Format())) {
+        } else if (ReadDirectly(*Layout, Dest.Format())) {
             StretchNearest(Pixels, SourceRect, To, DestRect, DestClip);
         } else {
             // Unusual pairings (a 24-bit bitmap on a 16-bit screen): converted on the way.
-            StretchNearest(StoreOfScreen(Pixels, Format, Display.Palette()), SourceRect, Dest, DestRect, DestClip);
+            StretchNearest(StoreOfScreen(Pixels, *Layout, Display.Palette()), SourceRect, Dest, DestRect, DestClip);
         }
     }
 
     // Pairs the raw stretch takes as they are: equal formats, and the screen's 32-bit pixels
     // into a 24-bit bitmap, so a shot converts and scales in one pass.
-    static bool ReadDirectly(QImage::Format ScreenFormat, TPixelFormat BitmapFormat) {
-        TPixelFormat Format;
-        if (!StoreFormatOf(ScreenFormat, Format)) return false;
-        return Format == BitmapFormat || (Format == pf32bit && BitmapFormat == pf24bit);
+    static bool ReadDirectly(const TPixelLayout& Layout, TPixelFormat BitmapFormat) {
+        if (Layout.TenBitChannels) return false;
+        return Layout.Format == BitmapFormat || (Layout.Format == pf32bit && BitmapFormat == pf24bit);
     }
 
-    QPoint FOrigin;
+    int FLeft, FTop;
 };
 
 TScreen& TheScreen() {
@@ -158,8 +149,8 @@ TScreen& TheScreen() {
 
 TScreen* Screen = &TheScreen();
 
-int TScreen::Width() const { return PrimaryDisplay().width(); }
-int TScreen::Height() const { return PrimaryDisplay().height(); }
+int TScreen::Width() const { return PrimaryDisplay().Width(); }
+int TScreen::Height() const { return PrimaryDisplay().Height(); }
 TPixelFormat TScreen::PixelFormat() const { return ScreenSource().PixelFormat(); }
 std::vector<TColor> TScreen::Palette() const { return ScreenSource().Palette(); }
 void TScreen::SeriesStarting() const { ScreenSource().SeriesStarted(); }
@@ -171,10 +162,10 @@ HDC GetDC(int Window) {
     // A context already held has its picture: another one reads the same.
     if (OpenContexts().Count > 0) return new TWholeScreenContext(OpenContexts().Monitor);
     // What the windows have just drawn (a click's raised button) is on the screen before it is read.
-    AwaitShown(TakeFlushedDrawing());
+    AwaitDrawingShown();
     Source.BeginShot(DispatchedOrigin());
     if (!Source.Connected()) return nullptr;
-    return new TWholeScreenContext(QRectOf(Source.PrimaryMonitor()));
+    return new TWholeScreenContext(Source.PrimaryMonitor());
 }
 
 int ReleaseDC(int, HDC Context) {
