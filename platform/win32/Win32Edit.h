@@ -1,0 +1,31 @@
+#pragma once
+// A one-line field: the system's EDIT, black on white whatever the desktop's colours.
+#include <functional>
+#include "Win32Control.h"
+
+namespace platform {
+
+class TWin32Edit : public TWin32Control {
+public:
+    TWin32Edit();
+    ~TWin32Edit() override;
+
+    // After every change of the text, by the user or the program (EN_CHANGE).
+    void SetOnChange(std::function<void()> Handler) { FOnChange = std::move(Handler); }
+
+    bool Command(WORD Code) override;
+    HBRUSH Colours(HDC DC) override;
+
+private:
+    static LRESULT CALLBACK Subclass(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR Id, DWORD_PTR Data);
+    void Paste();
+
+    std::function<void()> FOnChange;
+    HBRUSH FBackground;
+};
+
+// What a paste into a one-line field keeps: the text before its first line break, without
+// control characters.
+std::wstring SingleLine(const std::wstring& Text);
+
+}  // namespace platform
