@@ -8,7 +8,39 @@ namespace platform {
 namespace {
 constexpr wchar_t ControlProperty[] = L"ScreenshotControl";
 constexpr wchar_t ParkingClass[] = L"ScreenshotParking";
+
+LRESULT CALLBACK ParkingProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+    LRESULT Result = 0;
+    if (TWin32Control::Reflect(Message, WParam, LParam, Result)) return Result;
+    return DefWindowProcW(Window, Message, WParam, LParam);
+}
 }  // namespace
+
+bool TWin32Control::Reflect(UINT Message, WPARAM WParam, LPARAM LParam, LRESULT& Result) {
+    switch (Message) {
+    case WM_COMMAND:
+        if (TWin32Control* Control = Of(reinterpret_cast<HWND>(LParam)); Control && LParam) {
+            Result = 0;
+            return Control->Command(HIWORD(WParam));
+        }
+        return false;
+    case WM_NOTIFY: {
+        const auto* Header = reinterpret_cast<const NMHDR*>(LParam);
+        TWin32Control* Control = Header ? Of(Header->hwndFrom) : nullptr;
+        return Control && Control->Notify(*Header, Result);
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        if (TWin32Control* Control = Of(reinterpret_cast<HWND>(LParam)))
+            if (HBRUSH Brush = Control->Colours(reinterpret_cast<HDC>(WParam))) {
+                Result = reinterpret_cast<LRESULT>(Brush);
+                return true;
+            }
+        return false;
+    default:
+        return false;
+    }
+}
 
 TWin32Control::TWin32Control(HWND Window) : FWindow(Window) {
     SetPropW(FWindow, ControlProperty, this);
@@ -23,15 +55,13 @@ TWin32Control* TWin32Control::Of(HWND Window) {
     return Window ? static_cast<TWin32Control*>(GetPropW(Window, ControlProperty)) : nullptr;
 }
 
-// Child windows need a parent from the start; a control not yet on a form waits in a hidden
-// window of the thread's, never a window of its own.
 HWND TWin32Control::ParkingWindow() {
     static const HWND Parking = [] {
         WNDCLASSEXW Class{};
         Class.cbSize = sizeof Class;
         Class.lpszClassName = ParkingClass;
         Class.hInstance = GetModuleHandleW(nullptr);
-        Class.lpfnWndProc = DefWindowProcW;
+        Class.lpfnWndProc = &ParkingProc;
         RegisterClassExW(&Class);
         return CreateWindowExW(0, ParkingClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);

@@ -27,6 +27,15 @@ public:
     void SetText(const std::string& Text);
     std::string Text() const;
 
+    // Child windows need a parent from their creation: a control not yet on a form waits in
+    // this hidden window of the thread's, never a window of its own.
+    static HWND ParkingWindow();
+
+    // A control's notification that reached a window of ours (WM_COMMAND, WM_NOTIFY,
+    // WM_CTLCOLOR*), handed to the control it came from; true with Result when it took it.
+    // Some controls keep notifying the parent they were made in, the parking window.
+    static bool Reflect(UINT Message, WPARAM WParam, LPARAM LParam, LRESULT& Result);
+
     // A WM_COMMAND notification from the control (its code); true when handled.
     virtual bool Command(WORD Code) { (void)Code; return false; }
     // A WM_NOTIFY from it; true when handled, with Result the answer.
@@ -35,9 +44,8 @@ public:
     virtual HBRUSH Colours(HDC DC) { (void)DC; return nullptr; }
 
 protected:
-    // Takes over Window, made as a child of a hidden parking window until placed.
+    // Takes over Window, made as a child of the parking window.
     explicit TWin32Control(HWND Window);
-    static HWND ParkingWindow();
 
     HWND FWindow;
 };

@@ -9,7 +9,7 @@ constexpr UINT_PTR SubclassId = 1;
 
 HWND MakeEdit() {
     return CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_TABSTOP | ES_AUTOHSCROLL | ES_LEFT, 0, 0, 0, 0,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                           TWin32Control::ParkingWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 bool IsControlCharacter(wchar_t C) { return C < 0x20 || (C >= 0x7F && C < 0xA0); }
@@ -37,7 +37,6 @@ std::wstring SingleLine(const std::wstring& Text) {
 }
 
 TWin32Edit::TWin32Edit() : TWin32Control(MakeEdit()), FBackground(CreateSolidBrush(RGB(255, 255, 255))) {
-    SetParent(FWindow, ParkingWindow());
     SetWindowSubclass(FWindow, &Subclass, SubclassId, reinterpret_cast<DWORD_PTR>(this));
 }
 

@@ -11,7 +11,7 @@ constexpr int TextControlId = 0xFFFF;
 
 // The box being opened on this thread, told its window by the creation hook.
 thread_local HHOOK Hook = nullptr;
-thread_local HWND* OpenedWindow = nullptr;
+thread_local TWin32ErrorBox* Opening = nullptr;
 
 RECT BoundsInParent(HWND Window) {
     RECT Bounds;
@@ -22,20 +22,25 @@ RECT BoundsInParent(HWND Window) {
 }  // namespace
 
 LRESULT CALLBACK TWin32ErrorBox::WatchCreation(int Code, WPARAM WParam, LPARAM LParam) {
-    if (Code == HCBT_ACTIVATE && OpenedWindow && !*OpenedWindow) *OpenedWindow = reinterpret_cast<HWND>(WParam);
+    if (Code == HCBT_ACTIVATE && Opening && !Opening->FBox) {
+        Opening->FBox = reinterpret_cast<HWND>(WParam);
+        // Before it shows: its text breaks inside a word too long for a line.
+        Opening->Fit(Opening->FText);
+    }
     return CallNextHookEx(Hook, Code, WParam, LParam);
 }
 
 void TWin32ErrorBox::Show(const std::string& Title, const std::string& Text) {
     FBox = nullptr;
-    OpenedWindow = &FBox;
+    FText = Widen(Text);
+    Opening = this;
     Hook = SetWindowsHookExW(WH_CBT, &WatchCreation, nullptr, GetCurrentThreadId());
     // Owned by the active window of the program, which it disables while it is open.
     HWND Owner = GetActiveWindow();
-    MessageBoxW(Owner, Widen(Text).c_str(), Widen(Title).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(Owner, FText.c_str(), Widen(Title).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     if (Hook) UnhookWindowsHookEx(Hook);
     Hook = nullptr;
-    OpenedWindow = nullptr;
+    Opening = nullptr;
     FBox = nullptr;
 }
 
@@ -43,11 +48,16 @@ void TWin32ErrorBox::Show(const std::string& Title, const std::string& Text) {
 // word too long for it breaks inside), and the box, its text and the button grow by the
 // difference.
 void TWin32ErrorBox::SetText(const std::string& Text) {
-    if (!FBox) return;
+    FText = Widen(Text);
+    if (FBox) Fit(FText);
+}
+
+void TWin32ErrorBox::Fit(const std::wstring& Wide) {
     HWND Label = GetDlgItem(FBox, TextControlId);
     HWND Button = GetDlgItem(FBox, IDOK);
     if (!Label) return;
-    const std::wstring Wide = Widen(Text);
+    // Drawn as a multi-line edit draws: a word wider than the line breaks where the line ends.
+    SetWindowLongPtrW(Label, GWL_STYLE, GetWindowLongPtrW(Label, GWL_STYLE) | SS_EDITCONTROL);
     const RECT Was = BoundsInParent(Label);
     HDC DC = GetDC(Label);
     HGDIOBJ Old = SelectObject(DC, reinterpret_cast<HFONT>(SendMessageW(Label, WM_GETFONT, 0, 0)));

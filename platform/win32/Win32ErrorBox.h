@@ -17,8 +17,10 @@ public:
 
 private:
     static LRESULT CALLBACK WatchCreation(int Code, WPARAM WParam, LPARAM LParam);
+    void Fit(const std::wstring& Text);
 
     HWND FBox = nullptr;
+    std::wstring FText;
 };
 
 }  // namespace platform

@@ -17,8 +17,8 @@ HWND MakeHolder() {
         return RegisterClassExW(&Class);
     }();
     (void)Atom;
-    HWND Window = CreateWindowExW(WS_EX_TRANSPARENT, ClassName, L"", WS_CHILD | WS_TABSTOP, 0, 0, 0, 0, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND Window = CreateWindowExW(WS_EX_TRANSPARENT, ClassName, L"", WS_CHILD | WS_TABSTOP, 0, 0, 0, 0,
+                                  TWin32Control::ParkingWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
     // An empty shape: the form's clipping of its children leaves the control's pixels alone,
     // and the mouse finds the form beneath.
     SetWindowRgn(Window, CreateRectRgn(0, 0, 0, 0), FALSE);
@@ -28,7 +28,6 @@ HWND MakeHolder() {
 
 TWin32FocusHolder::TWin32FocusHolder(TWin32FocusHandlers Handlers)
     : TWin32Control(MakeHolder()), FHandlers(std::move(Handlers)) {
-    SetParent(FWindow, ParkingWindow());
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
 }

@@ -288,14 +288,6 @@ void TWin32FormWindow::Move(LPARAM At, WPARAM Keys) {
     if (FHandlers.MouseMove) FHandlers.MouseMove(GET_X_LPARAM(At), GET_Y_LPARAM(At), ShiftOfMouse(Keys));
 }
 
-void TWin32FormWindow::ForwardCommand(WPARAM WParam, LPARAM LParam) {
-    if (LParam == 0) {
-        FMenu.Command(LOWORD(WParam));
-        return;
-    }
-    if (TWin32Control* Control = TWin32Control::Of(reinterpret_cast<HWND>(LParam))) Control->Command(HIWORD(WParam));
-}
-
 LRESULT CALLBACK TWin32FormWindow::WindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
     auto* Form = reinterpret_cast<TWin32FormWindow*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
     if (!Form) return DefWindowProcW(Window, Message, WParam, LParam);
@@ -324,20 +316,18 @@ LRESULT TWin32FormWindow::Receive(UINT Message, WPARAM WParam, LPARAM LParam) {
         if (FHandlers.MouseLeave) FHandlers.MouseLeave();
         return 0;
     case WM_COMMAND:
-        ForwardCommand(WParam, LParam);
-        return 0;
-    case WM_NOTIFY: {
-        const auto* Header = reinterpret_cast<const NMHDR*>(LParam);
+        if (LParam == 0) {
+            FMenu.Command(LOWORD(WParam));
+            return 0;
+        }
+        [[fallthrough]];
+    case WM_NOTIFY:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC: {
         LRESULT Result = 0;
-        if (TWin32Control* Control = TWin32Control::Of(Header->hwndFrom); Control && Control->Notify(*Header, Result))
-            return Result;
+        if (TWin32Control::Reflect(Message, WParam, LParam, Result)) return Result;
         break;
     }
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-        if (TWin32Control* Control = TWin32Control::Of(reinterpret_cast<HWND>(LParam)))
-            if (HBRUSH Brush = Control->Colours(reinterpret_cast<HDC>(WParam))) return reinterpret_cast<LRESULT>(Brush);
-        break;
     case WM_KEYDOWN:
         if (FHandlers.KeyDown) FHandlers.KeyDown(static_cast<int>(WParam), ShiftNow());
         return 0;

@@ -76,7 +76,6 @@ private:
     void Press(LPARAM At, WPARAM Keys, TMouseButton Button, bool Double);
     void Release(LPARAM At, WPARAM Keys, TMouseButton Button);
     void Move(LPARAM At, WPARAM Keys);
-    void ForwardCommand(WPARAM WParam, LPARAM LParam);
     void MoveTo(const RECT& Within);
 
     HWND FWindow = nullptr;

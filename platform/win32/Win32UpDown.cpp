@@ -14,7 +14,7 @@ HWND MakeUpDown() {
     (void)Registered;
     return CreateWindowExW(0, UPDOWN_CLASSW, L"",
                            WS_CHILD | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+                           TWin32Control::ParkingWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 RECT BoundsInParent(HWND Window) {
@@ -30,7 +30,7 @@ void PutBack(HWND Window, const RECT& Bounds) {
 }
 }  // namespace
 
-TWin32UpDown::TWin32UpDown() : TWin32Control(MakeUpDown()) { SetParent(FWindow, ParkingWindow()); }
+TWin32UpDown::TWin32UpDown() : TWin32Control(MakeUpDown()) {}
 
 void TWin32UpDown::SetRange(int Min, int Max) { SendMessageW(FWindow, UDM_SETRANGE32, Min, Max); }
 

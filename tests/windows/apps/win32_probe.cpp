@@ -76,8 +76,8 @@ std::string Geometry(TWin32FormWindow& Form) {
     return Line;
 }
 
-// The settings window's spinner steps its field as the layer does: from the field's number,
-// within the range, and the field shows the new position.
+// The settings window's spinner steps its field as the layer does: within the range, and the
+// field shows the new position. The control reads the field's number before each step.
 struct TSettings {
     TSettings() : Form({true, false, false}, {}) {
         Form.SetTitle("Настройка");
@@ -94,7 +94,9 @@ struct TSettings {
         UpDown.SetBuddy(&Edit);
         UpDown.SetVisible(true);
         UpDown.SetOnStep([this](int Steps) {
-            Position = std::clamp(Position + Steps, 0, 100);
+            int Position = 0;
+            Say("step " + std::to_string(Steps));
+            Position = std::clamp(std::atoi(Edit.Text().c_str()) + Steps, 0, 100);
             Edit.SetText(std::to_string(Position));
         });
         Form.SetTabOrder({Edit.Handle(), UpDown.Handle()});
@@ -102,7 +104,6 @@ struct TSettings {
     TWin32FormWindow Form;
     TWin32Edit Edit;
     TWin32UpDown UpDown;
-    int Position = 0;
 };
 }  // namespace
 
@@ -218,14 +219,20 @@ int main(int Argc, char** Argv) {
     Edit1.SetFocus();
     Say(Geometry(Main));
 
+    // The box opens from a posted call, as the layer opens it after the failing handler; more
+    // failures come into it a while later, when the box has been seen as it first was.
+    UINT_PTR Later = 0;
     if (!BoxText.empty())
         Loop.Post([&] {
             if (!MoreText.empty())
-                Loop.Post([&] {
+                Later = Timers.Start(3000, [&] {
+                    Timers.Stop(Later);
                     Box.SetText(MoreText);
                     wchar_t Shown[1024] = {};
-                    GetWindowTextW(GetActiveWindow(), Shown, 1024);
-                    Say("box grown " + Narrow(Shown));
+                    GetDlgItemTextW(GetActiveWindow(), 0xFFFF, Shown, 1024);
+                    std::string Escaped;
+                    for (const char C : Narrow(Shown)) Escaped += C == '\n' ? std::string("\\n") : std::string(1, C);
+                    Say("box text " + Escaped);
                 });
             Say("box open");
             Box.Show("Скриншот", BoxText);
