@@ -69,6 +69,7 @@ LRESULT CALLBACK TWin32Edit::Subclass(HWND Window, UINT Message, WPARAM WParam, 
         Edit->Paste();
         return 0;
     }
+    if (Message == WM_KEYDOWN && Edit->FOnKey && Edit->FOnKey(WParam)) return 0;
     return DefSubclassProc(Window, Message, WParam, LParam);
 }
 

@@ -12,6 +12,9 @@ public:
 
     // After every change of the text, by the user or the program (EN_CHANGE).
     void SetOnChange(std::function<void()> Handler) { FOnChange = std::move(Handler); }
+    // A key pressed in the field goes here first; true keeps it from the field (a spinner's
+    // Page Up and Page Down).
+    void SetOnKey(std::function<bool(WPARAM Key)> Handler) { FOnKey = std::move(Handler); }
 
     bool Command(WORD Code) override;
     HBRUSH Colours(HDC DC) override;
@@ -21,6 +24,7 @@ private:
     void Paste();
 
     std::function<void()> FOnChange;
+    std::function<bool(WPARAM)> FOnKey;
     HBRUSH FBackground;
 };
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mmsystem.h>
 #include "Win32FormWindow.h"
 
 namespace platform {
@@ -9,6 +10,7 @@ namespace platform {
 namespace {
 constexpr UINT WM_POSTED_CALL = WM_APP + 1;
 constexpr UINT WM_TERMINATE_REQUEST = WM_APP + 2;
+constexpr UINT WM_DELAY_ENDED = WM_APP + 3;
 constexpr wchar_t ClassName[] = L"ScreenshotEventLoop";
 
 thread_local TWin32EventLoop* ThreadLoop = nullptr;
@@ -26,7 +28,15 @@ void RegisterClassOnce() {
 }
 }  // namespace
 
+struct TWin32EventLoop::TDelayed {
+    std::function<void()> Call;
+    HWND Target;
+    HANDLE Timer = nullptr;
+};
+
 TWin32EventLoop::TWin32EventLoop() {
+    // The system's timers to the millisecond, for the delays and the window timers alike.
+    timeBeginPeriod(1);
     RegisterClassOnce();
     // A hidden top-level window, not a message-only one: only top-level windows hear that the
     // session ends.
@@ -42,12 +52,19 @@ TWin32EventLoop::TWin32EventLoop() {
 TWin32EventLoop::~TWin32EventLoop() {
     SetConsoleCtrlHandler(&ConsoleHandler, FALSE);
     ConsoleTarget = nullptr;
+    for (TDelayed* Delayed : FDelayed) {
+        DeleteTimerQueueTimer(nullptr, Delayed->Timer, INVALID_HANDLE_VALUE);
+        delete Delayed;
+    }
+    MSG Ended;
+    while (PeekMessageW(&Ended, FWindow, WM_DELAY_ENDED, WM_DELAY_ENDED, PM_REMOVE)) {}
     // Calls still waiting are never run, but freed.
     MSG Message;
     while (PeekMessageW(&Message, FWindow, WM_POSTED_CALL, WM_POSTED_CALL, PM_REMOVE))
         delete reinterpret_cast<std::function<void()>*>(Message.lParam);
     DestroyWindow(FWindow);
     if (ThreadLoop == this) ThreadLoop = nullptr;
+    timeEndPeriod(1);
 }
 
 TWin32EventLoop* TWin32EventLoop::Current() { return ThreadLoop; }
@@ -89,9 +106,32 @@ void TWin32EventLoop::ProcessPending() {
     }
 }
 
-void TWin32EventLoop::Post(std::function<void()> Call) {
-    auto* Held = new std::function<void()>(std::move(Call));
-    if (!PostMessageW(FWindow, WM_POSTED_CALL, 0, reinterpret_cast<LPARAM>(Held))) delete Held;
+void TWin32EventLoop::Post(std::function<void()> Call, std::chrono::milliseconds Delay) {
+    if (Delay.count() <= 0) {
+        auto* Held = new std::function<void()>(std::move(Call));
+        if (!PostMessageW(FWindow, WM_POSTED_CALL, 0, reinterpret_cast<LPARAM>(Held))) delete Held;
+        return;
+    }
+    // A pool timer ends the delay and posts: a window timer is coarser, and a wait of the loop's
+    // own would not end inside a box's or a menu's loop.
+    auto* Delayed = new TDelayed{std::move(Call), FWindow};
+    if (!CreateTimerQueueTimer(&Delayed->Timer, nullptr, &DelayEnded, Delayed, static_cast<DWORD>(Delay.count()), 0,
+                               WT_EXECUTEONLYONCE | WT_EXECUTEINTIMERTHREAD)) {
+        delete Delayed;
+        return;
+    }
+    FDelayed.insert(Delayed);
+}
+
+void CALLBACK TWin32EventLoop::DelayEnded(void* Delayed, BOOLEAN) {
+    PostMessageW(static_cast<TDelayed*>(Delayed)->Target, WM_DELAY_ENDED, 0, reinterpret_cast<LPARAM>(Delayed));
+}
+
+void TWin32EventLoop::RunDelayed(TDelayed* Delayed) {
+    if (!FDelayed.erase(Delayed)) return;
+    DeleteTimerQueueTimer(nullptr, Delayed->Timer, nullptr);
+    const std::unique_ptr<TDelayed> Owned(Delayed);
+    Owned->Call();
 }
 
 // Tab and Shift+Tab move through the form's own tab order: the dialog manager would follow
@@ -117,6 +157,9 @@ LRESULT TWin32EventLoop::Receive(UINT Message, WPARAM WParam, LPARAM LParam) {
         (*Call)();
         return 0;
     }
+    case WM_DELAY_ENDED:
+        RunDelayed(reinterpret_cast<TDelayed*>(LParam));
+        return 0;
     case WM_TERMINATE_REQUEST:
         Terminate();
         return 0;

@@ -2,7 +2,9 @@
 // The thread's message loop, with the program's own keyboard rules and a hidden window that
 // carries posted calls and the system's end-of-session messages.
 #include <windows.h>
+#include <chrono>
 #include <functional>
+#include <set>
 
 namespace platform {
 
@@ -18,8 +20,9 @@ public:
     void Quit(int Status);
     // Dispatches what is waiting now, without waiting for more.
     void ProcessPending();
-    // Call runs later on this thread, from the loop. Safe from any thread.
-    void Post(std::function<void()> Call);
+    // Call runs later on this thread, from the loop (or a box's or menu's loop), once Delay
+    // has passed, to the millisecond. Without a delay it is safe from any thread.
+    void Post(std::function<void()> Call, std::chrono::milliseconds Delay = {});
     // What must happen before the process ends (the shots already taken written).
     void SetShutdownHook(std::function<void()> Hook) { FShutdownHook = std::move(Hook); }
     // The system or the console asks the program to end: called as "Выход" would be.
@@ -41,7 +44,12 @@ private:
     void RunShutdownHook();
     bool PreTranslate(MSG& Message);
 
+    struct TDelayed;
+    static void CALLBACK DelayEnded(void* Delayed, BOOLEAN);
+    void RunDelayed(TDelayed* Delayed);
+
     HWND FWindow = nullptr;
+    std::set<TDelayed*> FDelayed;
     std::function<void()> FShutdownHook;
     std::function<void()> FTerminate;
     bool FShutDown = false;

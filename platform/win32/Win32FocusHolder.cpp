@@ -1,5 +1,6 @@
 #include "Win32FocusHolder.h"
 
+#include <string>
 #include "Win32FormWindow.h"
 
 namespace platform {
@@ -25,6 +26,12 @@ HWND MakeHolder() {
     return Window;
 }
 }  // namespace
+
+bool IsFocusHolder(HWND Window) {
+    wchar_t Name[32] = {};
+    GetClassNameW(Window, Name, 32);
+    return std::wstring(Name) == ClassName;
+}
 
 TWin32FocusHolder::TWin32FocusHolder(TWin32FocusHandlers Handlers)
     : TWin32Control(MakeHolder()), FHandlers(std::move(Handlers)) {

@@ -15,6 +15,9 @@ struct TWin32FocusHandlers {
     std::function<void(bool Focused)> FocusChanged;
 };
 
+// Whether Window is a focus holder.
+bool IsFocusHolder(HWND Window);
+
 class TWin32FocusHolder : public TWin32Control {
 public:
     explicit TWin32FocusHolder(TWin32FocusHandlers Handlers);

@@ -5,6 +5,7 @@
 #include "Utf16.h"
 #include "Win32Control.h"
 #include "Win32EventLoop.h"
+#include "Win32FocusHolder.h"
 
 namespace platform {
 
@@ -38,6 +39,12 @@ DWORD StyleOf(TWin32FrameIcons Icons) {
 UINT DpiOf(HWND Window) {
     const UINT Dpi = GetDpiForWindow(Window);
     return Dpi ? Dpi : 96;
+}
+
+bool IsEdit(HWND Window) {
+    wchar_t Name[16] = {};
+    GetClassNameW(Window, Name, 16);
+    return _wcsicmp(Name, L"Edit") == 0;
 }
 
 RECT PrimaryWorkArea() {
@@ -223,23 +230,66 @@ void TWin32FormWindow::MakeBuffer(int Width, int Height) {
 
 TWin32Pixels TWin32FormWindow::BackBuffer() const { return FPixels; }
 
+void TWin32FormWindow::ShowPixels(TWin32Pixels Pixels) {
+    FPixels = Pixels;
+    InvalidateRect(FWindow, nullptr, FALSE);
+}
+
+// One blit of the area from the pixels in memory.
+void TWin32FormWindow::Blit(HDC DC, const RECT& Area) {
+    if (!FPixels.Bits) return;
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof Info.bmiHeader;
+    Info.bmiHeader.biWidth = FPixels.Stride / 4;
+    Info.bmiHeader.biHeight = -FPixels.Height;
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 32;
+    Info.bmiHeader.biCompression = BI_RGB;
+    const LONG Right = std::min<LONG>(Area.right, FPixels.Width), Bottom = std::min<LONG>(Area.bottom, FPixels.Height);
+    if (Right <= Area.left || Bottom <= Area.top) return;
+    GdiFlush();
+    // Rows counted from the top: with a top-down picture, the first scan line is row 0.
+    SetDIBitsToDevice(DC, Area.left, Area.top, static_cast<DWORD>(Right - Area.left), static_cast<DWORD>(Bottom - Area.top),
+                      Area.left, Area.top, 0, static_cast<UINT>(FPixels.Height), FPixels.Bits, &Info, DIB_RGB_COLORS);
+}
+
 void TWin32FormWindow::Invalidate(const RECT& Area) { InvalidateRect(FWindow, &Area, FALSE); }
 
 void TWin32FormWindow::FlushNow(const RECT& Area) {
-    GdiFlush();
     HDC DC = GetDC(FWindow);
-    BitBlt(DC, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top, FBufferDC, Area.left, Area.top, SRCCOPY);
+    Blit(DC, Area);
     ReleaseDC(FWindow, DC);
 }
 
 void TWin32FormWindow::Paint() {
     PAINTSTRUCT Paint;
     HDC DC = BeginPaint(FWindow, &Paint);
-    const RECT& Area = Paint.rcPaint;
-    GdiFlush();
-    if (FBufferDC)
-        BitBlt(DC, Area.left, Area.top, Area.right - Area.left, Area.bottom - Area.top, FBufferDC, Area.left, Area.top, SRCCOPY);
+    Blit(DC, Paint.rcPaint);
     EndPaint(FWindow, &Paint);
+}
+
+void TWin32FormWindow::FollowInTabOrder(HWND Child, HWND Previous) {
+    LeaveTabOrder(Child);
+    const auto After = std::find(FTabChain.begin(), FTabChain.end(), Previous);
+    FTabChain.insert(After == FTabChain.end() ? After : After + 1, Child);
+    // The z-order follows, as screen readers walk it.
+    SetWindowPos(Child, Previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TWin32FormWindow::LeaveTabOrder(HWND Child) { std::erase(FTabChain, Child); }
+
+// A window being shown gives the keyboard to its first field, never to a windowless control's
+// focus holder; the cursor stands after the field's text, as a line edit's does on Linux.
+void TWin32FormWindow::FocusFirstField() {
+    for (HWND Child : FTabChain)
+        if (IsWindowVisible(Child) && IsWindowEnabled(Child) && !IsFocusHolder(Child)) {
+            ::SetFocus(Child);
+            if (IsEdit(Child)) {
+                const LPARAM End = GetWindowTextLengthW(Child);
+                SendMessageW(Child, EM_SETSEL, static_cast<WPARAM>(End), End);
+            }
+            return;
+        }
 }
 
 bool TWin32FormWindow::MoveFocus(bool Forward) {
@@ -258,9 +308,7 @@ bool TWin32FormWindow::MoveFocus(bool Forward) {
     HWND Target = Usable[Next];
     ::SetFocus(Target);
     // As the dialog manager does: a field reached with Tab has its text selected.
-    wchar_t Name[16] = {};
-    GetClassNameW(Target, Name, 16);
-    if (_wcsicmp(Name, L"Edit") == 0) SendMessageW(Target, EM_SETSEL, 0, -1);
+    if (IsEdit(Target)) SendMessageW(Target, EM_SETSEL, 0, -1);
     return true;
 }
 
@@ -342,7 +390,7 @@ LRESULT TWin32FormWindow::Receive(UINT Message, WPARAM WParam, LPARAM LParam) {
         break;
     case WM_SETFOCUS:
         if (FLastFocus && IsChild(FWindow, FLastFocus) && IsWindowVisible(FLastFocus)) ::SetFocus(FLastFocus);
-        else MoveFocus(true);
+        else FocusFirstField();
         return 0;
     case WM_ENTERMENULOOP:
         if (TWin32EventLoop* Loop = TWin32EventLoop::Current()) Loop->MenuLoopEntered();

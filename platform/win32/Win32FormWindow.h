@@ -58,14 +58,19 @@ public:
     void Hide();
     bool Visible() const;
 
-    // The back buffer, the size of the client area.
+    // The back buffer, the size of the client area: the window's own until another is given.
     TWin32Pixels BackBuffer() const;
+    // Pixels the window shows from now on instead (kept by the caller, the client area's size).
+    void ShowPixels(TWin32Pixels Pixels);
     // The area of the back buffer that changed goes to the screen at the next paint, or now.
     void Invalidate(const RECT& Area);
     void FlushNow(const RECT& Area);
 
     // The tab order of the form's windowed children; Tab moves along it (Shift+Tab back).
     void SetTabOrder(std::vector<HWND> Chain) { FTabChain = std::move(Chain); }
+    // Child comes after Previous in the tab order (leaving its earlier place).
+    void FollowInTabOrder(HWND Child, HWND Previous);
+    void LeaveTabOrder(HWND Child);
     bool MoveFocus(bool Forward);
 
 private:
@@ -77,6 +82,8 @@ private:
     void Release(LPARAM At, WPARAM Keys, TMouseButton Button);
     void Move(LPARAM At, WPARAM Keys);
     void MoveTo(const RECT& Within);
+    void Blit(HDC DC, const RECT& Area);
+    void FocusFirstField();
 
     HWND FWindow = nullptr;
     TWin32FormHandlers FHandlers;

@@ -30,7 +30,7 @@ UINT_PTR TWin32TimerService::Start(unsigned Period, std::function<void()> Tick) 
     if (!FWindow) return 0;
     const UINT_PTR Id = FNextId++;
     if (!SetTimer(FWindow, Id, Period, nullptr)) return 0;
-    FTicks[Id] = std::move(Tick);
+    FTicks[Id].Tick = std::move(Tick);
     return Id;
 }
 
@@ -42,10 +42,12 @@ LRESULT CALLBACK TWin32TimerService::WindowProc(HWND Window, UINT Message, WPARA
     auto* Service = reinterpret_cast<TWin32TimerService*>(GetWindowLongPtrW(Window, GWLP_USERDATA));
     if (Message != WM_TIMER || !Service) return DefWindowProcW(Window, Message, WParam, LParam);
     const auto It = Service->FTicks.find(WParam);
-    if (It == Service->FTicks.end()) return 0;
-    // A copy: the tick may stop or restart its own timer.
-    const std::function<void()> Tick = It->second;
+    if (It == Service->FTicks.end() || It->second.Running) return 0;
+    // A copy: the tick may stop its own timer, and the entry go with it.
+    const std::function<void()> Tick = It->second.Tick;
+    It->second.Running = true;
     if (Tick) Tick();
+    if (const auto Still = Service->FTicks.find(WParam); Still != Service->FTicks.end()) Still->second.Running = false;
     return 0;
 }
 

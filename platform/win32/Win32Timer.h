@@ -14,7 +14,8 @@ public:
     TWin32TimerService(const TWin32TimerService&) = delete;
     TWin32TimerService& operator=(const TWin32TimerService&) = delete;
 
-    // A timer id, or 0 when the system has none to give.
+    // A timer id, or 0 when the system has none to give. A tick that comes while the last one
+    // still runs (it opened a box, whose loop goes on) is skipped.
     UINT_PTR Start(unsigned Period, std::function<void()> Tick);
     void Stop(UINT_PTR Id);
 
@@ -23,7 +24,11 @@ private:
 
     HWND FWindow;
     UINT_PTR FNextId = 1;
-    std::map<UINT_PTR, std::function<void()>> FTicks;
+    struct TTicking {
+        std::function<void()> Tick;
+        bool Running = false;
+    };
+    std::map<UINT_PTR, TTicking> FTicks;
 };
 
 }  // namespace platform

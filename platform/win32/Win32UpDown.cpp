@@ -6,14 +6,14 @@
 namespace platform {
 
 namespace {
-HWND MakeUpDown() {
+HWND MakeUpDown(bool ArrowKeys) {
     static const bool Registered = [] {
         INITCOMMONCONTROLSEX Init{sizeof(INITCOMMONCONTROLSEX), ICC_UPDOWN_CLASS};
         return InitCommonControlsEx(&Init) != FALSE;
     }();
     (void)Registered;
     return CreateWindowExW(0, UPDOWN_CLASSW, L"",
-                           WS_CHILD | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, 0, 0, 0,
+                           WS_CHILD | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_NOTHOUSANDS | (ArrowKeys ? UDS_ARROWKEYS : 0), 0, 0, 0, 0,
                            TWin32Control::ParkingWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
@@ -30,7 +30,7 @@ void PutBack(HWND Window, const RECT& Bounds) {
 }
 }  // namespace
 
-TWin32UpDown::TWin32UpDown() : TWin32Control(MakeUpDown()) {}
+TWin32UpDown::TWin32UpDown(bool ArrowKeys) : TWin32Control(MakeUpDown(ArrowKeys)) {}
 
 void TWin32UpDown::SetRange(int Min, int Max) { SendMessageW(FWindow, UDM_SETRANGE32, Min, Max); }
 

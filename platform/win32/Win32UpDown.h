@@ -9,7 +9,8 @@ class TWin32Edit;
 
 class TWin32UpDown : public TWin32Control {
 public:
-    TWin32UpDown();
+    // With ArrowKeys, Up and Down in the field step it too.
+    explicit TWin32UpDown(bool ArrowKeys = true);
 
     void SetRange(int Min, int Max);
     void SetPosition(int Position);

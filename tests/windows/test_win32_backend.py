@@ -6,6 +6,7 @@ The probe program (apps/win32_probe.cpp) builds the windows from the back end's 
 logs what reaches it; the screen is read back from the X server with Pillow.
 """
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -40,7 +41,7 @@ def _build_probe(folder):
                     "-D_WIN32_WINNT=0x0A00", "-DUNICODE", "-D_UNICODE",
                     "-I", ROOT / "platform" / "win32", "-I", ROOT / "platform" / "include",
                     HERE / "apps" / "win32_probe.cpp", *sources,
-                    "-mwindows", "-lcomctl32", "-lgdi32", "-luser32", "-o", exe],
+                    "-mwindows", "-lcomctl32", "-lgdi32", "-luser32", "-lwinmm", "-o", exe],
                    check=True, timeout=300)
     return exe
 
@@ -184,6 +185,27 @@ def test_main_window_frame_client_and_back_buffer(probe):
     assert yellow and all(11 <= x < 60 for x, _ in yellow)
 
 
+def test_delayed_call_comes_on_time(probe):
+    app = probe()
+    waited = float(app.wait_line("delayed ").split()[1])
+    assert 250 <= waited <= 265, waited
+
+
+def test_tick_that_opens_a_box_is_not_run_again_inside_it(probe):
+    app = probe("--period", str(PERIOD_MS), "--box-in-tick")
+    app.key("F10", "Down", "Return")
+    app.wait_line("tick box closed", timeout=10)
+    time.sleep(2 * PERIOD_MS / 1000 + 0.2)
+    lines = app.lines()
+    inside = lines[lines.index("tick box open") + 1:lines.index("tick box closed")]
+    assert not [line for line in inside if re.match(r"tick [0-9]", line)], inside
+    after = [float(line.split()[1]) for line in lines[lines.index("tick box closed"):] if re.match(r"tick [0-9]", line)]
+    assert len(after) >= 2, "the series goes on after the box"
+    # Still on the period's grid: the skipped ticks moved nothing.
+    first = float(app.wait_line("tick ").split()[1])
+    assert all(abs((t - first) / PERIOD_MS - round((t - first) / PERIOD_MS)) < 0.15 for t in after), (first, after)
+
+
 def test_missing_font_falls_back_to_the_desktops_own(probe):
     app = probe()
     face = app.wait_line("face missing ").split()[2:]
@@ -212,10 +234,11 @@ def test_menu_bar_from_the_keyboard_runs_the_series_at_its_period(probe):
     drift = ticks[-1] - ticks[0] - PERIOD_MS * (len(ticks) - 1)
     assert abs(drift) <= 0.1 * PERIOD_MS, ticks
 
-    # Escape leaves the bar and the keys go to the field again.
+    # Escape leaves the bar and the keys go to the field again, where the cursor stood: after
+    # its text, as the window was shown.
     app.key("F10", "Escape")
     app.server.type_text("7")
-    assert app.wait_line("change1 ") == "change1 7"
+    assert app.wait_line("change1 ") == "change1 07"
 
     app.key("F10", "Down", "Up", "Return")
     app.wait_line("exit")
@@ -226,11 +249,11 @@ def test_menu_bar_from_the_keyboard_runs_the_series_at_its_period(probe):
 def test_field_takes_typing_and_a_paste_keeps_its_first_line(probe):
     app = probe()
     app.server.type_text("42")
-    app.wait_line("change1 42")
+    app.wait_line("change1 042")
     subprocess.run(["xclip", "-selection", "clipboard"], input=b"ab\x07c\r\nsecond line", env=app.server.env,
                    check=True, timeout=10)
     app.key("ctrl+v")
-    assert app.starting("change1 ")[-1] == "change1 42abc"
+    assert app.starting("change1 ")[-1] == "change1 042abc"
     app.key("Tab")
     app.server.type_text("x")
     assert app.wait_line("change2 ") == "change2 x", "Tab selects the next field's text"

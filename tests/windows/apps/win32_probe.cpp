@@ -1,7 +1,7 @@
 // Drives the Win32 back end's pieces as the program would, and writes what happens to a log
 // the tests read: the main window with its menu, a field, a focus holder and a text sample;
 // the settings window with its field and spinner; a timer started from the menu; the error box.
-//   win32_probe.exe LOG [--period MS] [--box TEXT] [--more TEXT]
+//   win32_probe.exe LOG [--period MS] [--box TEXT] [--more TEXT] [--box-in-tick]
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
@@ -117,6 +117,8 @@ int main(int Argc, char** Argv) {
     const unsigned Period = static_cast<unsigned>(std::stoi(Argument(Argc, Argv, "--period", "300")));
     const std::string BoxText = WideArgument("--box", "");
     const std::string MoreText = WideArgument("--more", "");
+    bool BoxInTick = false;
+    for (int I = 2; I < Argc; ++I) BoxInTick = BoxInTick || std::strcmp(Argv[I], "--box-in-tick") == 0;
 
     TWin32EventLoop Loop;
     TWin32TimerService Timers;
@@ -148,7 +150,18 @@ int main(int Argc, char** Argv) {
            [&] {
                if (Series) return;
                SeriesStarted = Elapsed();
-               Series = Timers.Start(Period, [&SeriesStarted] { Say("tick " + std::to_string(Elapsed() - SeriesStarted)); });
+               Series = Timers.Start(Period, [&] {
+                   Say("tick " + std::to_string(Elapsed() - SeriesStarted));
+                   if (!BoxInTick) return;
+                   // A box opened inside a tick: its loop runs the timer's messages meanwhile.
+                   BoxInTick = false;
+                   Loop.Post([] {
+                       if (HWND Shown = FindWindowW(L"#32770", L"Скриншот")) PostMessageW(Shown, WM_CLOSE, 0, 0);
+                   }, std::chrono::milliseconds(4 * Period));
+                   Say("tick box open");
+                   Box.Show("Скриншот", "In a tick");
+                   Say("tick box closed");
+               });
                Say("started " + std::to_string(Series != 0));
            }, {}},
           {"Стоп мультисьемка",
@@ -216,7 +229,6 @@ int main(int Argc, char** Argv) {
         Loop.Quit(0);
     });
     Main.Show();
-    Edit1.SetFocus();
     Say(Geometry(Main));
 
     // The box opens from a posted call, as the layer opens it after the failing handler; more
@@ -238,6 +250,8 @@ int main(int Argc, char** Argv) {
             Box.Show("Скриншот", BoxText);
             Say("box closed");
         });
+    const double Posted = Elapsed();
+    Loop.Post([Posted] { Say("delayed " + std::to_string(Elapsed() - Posted)); }, std::chrono::milliseconds(250));
     Say("ready");
     const int Status = Loop.Run();
     Say("status " + std::to_string(Status));
