@@ -119,6 +119,19 @@ bool TGdiText::Scratch(int Width, int Height) {
     return true;
 }
 
+bool TGdiText::RenderLetters(int Width, int Height, int X, int Y, const TGdiFontSpec& Spec, const std::string& Text) {
+    if (Width <= 0 || Height <= 0 || !Scratch(Width, Height)) return false;
+    for (int Row = 0; Row < Height; ++Row) std::memset(FBits + static_cast<ptrdiff_t>(Row) * FWidth * 4, 0, static_cast<size_t>(Width) * 4);
+    const std::wstring Wide = Widen(Text);
+    HGDIOBJ Old = SelectObject(FDC, Font(Spec));
+    SetTextColor(FDC, RGB(255, 255, 255));
+    const RECT Inside{0, 0, Width, Height};
+    ExtTextOutW(FDC, X, Y, ETO_CLIPPED, &Inside, Wide.c_str(), static_cast<UINT>(Wide.size()), nullptr);
+    SelectObject(FDC, Old);
+    GdiFlush();
+    return true;
+}
+
 // GDI draws into a DIB of its own; the core's pixels under the clipped area are copied in
 // first and back after, so the text lies over what was there (a transparent label).
 void TGdiText::Draw(TGdiPixels Target, const RECT& Clip, int X, int Y, const TGdiFontSpec& Spec, const std::string& Text,

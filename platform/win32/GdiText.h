@@ -45,7 +45,22 @@ public:
     void Draw(TGdiPixels Target, const RECT& Clip, int X, int Y, const TGdiFontSpec& Spec, const std::string& Text,
               COLORREF Colour);
 
+    // The pixels of Text's letters with its top-left at X, Y, within Area: Letter(x, y) for each,
+    // in Area's coordinates' space (those of X and Y). Nothing else of a store is touched.
+    template <class F>
+    void ForEachLetterPixel(const RECT& Area, int X, int Y, const TGdiFontSpec& Spec, const std::string& Text, F Letter) {
+        const int Width = Area.right - Area.left, Height = Area.bottom - Area.top;
+        if (!RenderLetters(Width, Height, X - Area.left, Y - Area.top, Spec, Text)) return;
+        for (int Row = 0; Row < Height; ++Row) {
+            const uint8_t* Line = FBits + static_cast<ptrdiff_t>(Row) * FWidth * 4;
+            for (int Column = 0; Column < Width; ++Column)
+                if (Line[Column * 4 + 1]) Letter(Area.left + Column, Area.top + Row);
+        }
+    }
+
 private:
+    // White letters on black in the scratch's top-left Width x Height, the text at X, Y there.
+    bool RenderLetters(int Width, int Height, int X, int Y, const TGdiFontSpec& Spec, const std::string& Text);
     // A scratch DIB section of at least that size, selected into FDC.
     bool Scratch(int Width, int Height);
 

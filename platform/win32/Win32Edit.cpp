@@ -52,7 +52,7 @@ bool TWin32Edit::Command(WORD Code) {
 }
 
 HBRUSH TWin32Edit::Colours(HDC DC) {
-    SetTextColor(DC, RGB(0, 0, 0));
+    SetTextColor(DC, FTextColour);
     SetBkColor(DC, RGB(255, 255, 255));
     return FBackground;
 }

@@ -16,6 +16,9 @@ public:
     // Page Up and Page Down).
     void SetOnKey(std::function<bool(WPARAM Key)> Handler) { FOnKey = std::move(Handler); }
 
+    // The text's colour; the field's background stays white.
+    void SetTextColour(COLORREF Colour) { FTextColour = Colour; InvalidateRect(FWindow, nullptr, TRUE); }
+
     bool Command(WORD Code) override;
     HBRUSH Colours(HDC DC) override;
 
@@ -26,6 +29,7 @@ private:
     std::function<void()> FOnChange;
     std::function<bool(WPARAM)> FOnKey;
     HBRUSH FBackground;
+    COLORREF FTextColour = RGB(0, 0, 0);
 };
 
 // What a paste into a one-line field keeps: the text before its first line break, without

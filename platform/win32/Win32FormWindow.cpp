@@ -81,13 +81,21 @@ TWin32FormWindow::TWin32FormWindow(TWin32FrameIcons Icons, TWin32FormHandlers Ha
                               0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
-    // Without a minimise box the system menu offers no minimise either, nor sizing.
+    SetFrameIcons(Icons);
+}
+
+void TWin32FormWindow::SetFrameIcons(TWin32FrameIcons Icons) {
+    SetWindowLongPtrW(FWindow, GWL_STYLE, static_cast<LONG_PTR>(StyleOf(Icons) | (Visible() ? WS_VISIBLE : 0)));
+    SetWindowPos(FWindow, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    // The system menu offers what the frame does: never sizing, minimise and maximise as asked.
+    GetSystemMenu(FWindow, TRUE);
     if (HMENU System = GetSystemMenu(FWindow, FALSE)) {
         DeleteMenu(System, SC_SIZE, MF_BYCOMMAND);
         if (!Icons.Minimize) DeleteMenu(System, SC_MINIMIZE, MF_BYCOMMAND);
         if (!Icons.Maximize) DeleteMenu(System, SC_MAXIMIZE, MF_BYCOMMAND);
         if (!Icons.Minimize && !Icons.Maximize) DeleteMenu(System, SC_RESTORE, MF_BYCOMMAND);
     }
+    if (FClientWidth > 0) SetClientSize(FClientWidth, FClientHeight);
 }
 
 TWin32FormWindow::~TWin32FormWindow() {
@@ -262,6 +270,7 @@ void TWin32FormWindow::FlushNow(const RECT& Area) {
 }
 
 void TWin32FormWindow::Paint() {
+    if (FHandlers.BeforePaint) FHandlers.BeforePaint();
     PAINTSTRUCT Paint;
     HDC DC = BeginPaint(FWindow, &Paint);
     Blit(DC, Paint.rcPaint);

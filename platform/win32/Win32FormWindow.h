@@ -21,6 +21,8 @@ struct TWin32FormHandlers {
     std::function<void()> CloseRequested;
     // A key pressed while the form itself (no control of it) has the keyboard.
     std::function<void(int Key, TShiftState Shift)> KeyDown;
+    // Before a paint puts the pixels on screen: what waits to be drawn into them is drawn now.
+    std::function<void()> BeforePaint;
 };
 
 struct TWin32FrameIcons {
@@ -45,6 +47,8 @@ public:
     static TWin32FormWindow* Of(HWND Window);
 
     void SetTitle(const std::string& Title);
+    // The frame's buttons; the frame never takes a sizing border.
+    void SetFrameIcons(TWin32FrameIcons Icons);
     // A 32-bit picture with alpha (0xAARRGGBB), rows top-down.
     void SetIcon(const std::vector<uint32_t>& Argb, int Width, int Height);
     void SetMenu(const std::vector<TWin32MenuItem>& Entries);

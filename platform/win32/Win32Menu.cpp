@@ -31,6 +31,10 @@ HMENU TWin32MenuBar::Build(const std::vector<TWin32MenuItem>& Entries) {
 }
 
 void TWin32MenuBar::Add(HMENU Menu, const TWin32MenuItem& Item) {
+    if (Item.Caption == "-" && Item.Items.empty()) {
+        AppendMenuW(Menu, MF_SEPARATOR, 0, nullptr);
+        return;
+    }
     const std::wstring Text = MenuText(Item.Caption);
     if (!Item.Items.empty()) {
         HMENU Sub = CreatePopupMenu();

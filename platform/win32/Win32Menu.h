@@ -9,6 +9,7 @@
 namespace platform {
 
 struct TWin32MenuItem {
+    // "-" is a separator.
     std::string Caption;
     // Run when the item is chosen; an item with Items opens them instead.
     std::function<void()> OnClick;

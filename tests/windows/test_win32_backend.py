@@ -24,6 +24,8 @@ sys.path.insert(0, str(HERE.parent / "desktop"))
 from harness import XServer  # noqa: E402
 
 CROSS_COMPILER = "x86_64-w64-mingw32-g++-posix"
+PROBED_UNITS = ("Utf16", "Win32EventLoop", "Win32Menu", "Win32FormWindow", "Win32Control", "Win32Edit",
+                "Win32UpDown", "Win32FocusHolder", "GdiText", "Win32Timer", "Win32ErrorBox")
 PERIOD_MS = 300
 BACKGROUND = (0x12, 0x34, 0x56)   # the probe's main back buffer
 CLIENT = (170, 230)
@@ -35,8 +37,8 @@ def _build_probe(folder):
     if given:
         return Path(given)
     exe = Path(folder) / "win32_probe.exe"
-    sources = sorted((ROOT / "platform" / "win32").glob("*.cpp"))
-    sources = [s for s in sources if not s.name.startswith("GdiScreen")]
+    # The back end's own units; those that join them to the layer need the whole program.
+    sources = [ROOT / "platform" / "win32" / f"{unit}.cpp" for unit in PROBED_UNITS]
     subprocess.run([CROSS_COMPILER, "-std=c++20", "-static", "-O1", "-Wall", "-Wextra", "-Werror",
                     "-D_WIN32_WINNT=0x0A00", "-DUNICODE", "-D_UNICODE",
                     "-I", ROOT / "platform" / "win32", "-I", ROOT / "platform" / "include",
