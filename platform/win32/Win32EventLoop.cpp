@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mmsystem.h>
 #include "Win32FormWindow.h"
 
 namespace platform {
@@ -14,6 +13,19 @@ constexpr UINT WM_DELAY_ENDED = WM_APP + 3;
 constexpr wchar_t ClassName[] = L"ScreenshotEventLoop";
 
 thread_local TWin32EventLoop* ThreadLoop = nullptr;
+
+// timeBeginPeriod and timeEndPeriod, found at run time: the program links no multimedia library
+// for these two calls.
+void SetFineTimers(bool Fine) {
+    using TPeriodCall = UINT(WINAPI*)(UINT);
+    HMODULE Library = LoadLibraryW(L"winmm.dll");
+    if (!Library) return;
+    const auto Call = reinterpret_cast<TPeriodCall>(
+        reinterpret_cast<void*>(GetProcAddress(Library, Fine ? "timeBeginPeriod" : "timeEndPeriod")));
+    if (Call) Call(1);
+    // The library stays loaded while the period it set holds.
+    if (!Fine) FreeLibrary(Library);
+}
 // The console's handler runs on a thread of the system's: it can only post.
 std::atomic<HWND> ConsoleTarget{nullptr};
 
@@ -36,7 +48,7 @@ struct TWin32EventLoop::TDelayed {
 
 TWin32EventLoop::TWin32EventLoop() {
     // The system's timers to the millisecond, for the delays and the window timers alike.
-    timeBeginPeriod(1);
+    SetFineTimers(true);
     RegisterClassOnce();
     // A hidden top-level window, not a message-only one: only top-level windows hear that the
     // session ends.
@@ -64,7 +76,7 @@ TWin32EventLoop::~TWin32EventLoop() {
         delete reinterpret_cast<std::function<void()>*>(Message.lParam);
     DestroyWindow(FWindow);
     if (ThreadLoop == this) ThreadLoop = nullptr;
-    timeEndPeriod(1);
+    SetFineTimers(false);
 }
 
 TWin32EventLoop* TWin32EventLoop::Current() { return ThreadLoop; }

@@ -32,18 +32,18 @@ CLIENT = (170, 230)
 
 
 def _build_probe(folder):
-    """The probe built from the back end's sources, or the one the build names."""
-    given = os.environ.get("WIN32_PROBE_EXE")
-    if given:
-        return Path(given)
+    """The probe the Windows build made, or one built here from the back end's sources."""
+    build = os.environ.get("SCREENSHOT_WINE_BUILD")
+    if build and (Path(build) / "win32_probe.exe").exists():
+        return Path(build) / "win32_probe.exe"
     exe = Path(folder) / "win32_probe.exe"
     # The back end's own units; those that join them to the layer need the whole program.
     sources = [ROOT / "platform" / "win32" / f"{unit}.cpp" for unit in PROBED_UNITS]
-    subprocess.run([CROSS_COMPILER, "-std=c++20", "-static", "-O1", "-Wall", "-Wextra", "-Werror",
+    subprocess.run([CROSS_COMPILER, "-std=c++20", "-static", "-O1", "-Wall", "-Wextra", "-Wpedantic", "-Werror",
                     "-D_WIN32_WINNT=0x0A00", "-DUNICODE", "-D_UNICODE",
                     "-I", ROOT / "platform" / "win32", "-I", ROOT / "platform" / "include",
                     HERE / "apps" / "win32_probe.cpp", *sources,
-                    "-mwindows", "-lcomctl32", "-lgdi32", "-luser32", "-lwinmm", "-o", exe],
+                    "-mwindows", "-lcomctl32", "-lgdi32", "-luser32", "-lshell32", "-o", exe],
                    check=True, timeout=300)
     return exe
 

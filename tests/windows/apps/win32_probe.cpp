@@ -3,6 +3,9 @@
 // the settings window with its field and spinner; a timer started from the menu; the error box.
 //   win32_probe.exe LOG [--period MS] [--box TEXT] [--more TEXT] [--box-in-tick]
 #include <windows.h>
+#include <shellapi.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
