@@ -34,8 +34,9 @@ CLIENT = (170, 230)
 def _build_probe(folder):
     """The probe the Windows build made, or one built here from the back end's sources."""
     build = os.environ.get("SCREENSHOT_WINE_BUILD")
-    if build and (Path(build) / "win32_probe.exe").exists():
-        return Path(build) / "win32_probe.exe"
+    built = Path(build or "/nonexistent") / "tests" / "windows" / "win32_probe.exe"
+    if built.exists():
+        return built
     exe = Path(folder) / "win32_probe.exe"
     # The back end's own units; those that join them to the layer need the whole program.
     sources = [ROOT / "platform" / "win32" / f"{unit}.cpp" for unit in PROBED_UNITS]
