@@ -277,8 +277,13 @@ void TWin32FormWindow::Paint() {
     EndPaint(FWindow, &Paint);
 }
 
+void TWin32FormWindow::JoinTabOrder(HWND Child) {
+    if (std::find(FTabChain.begin(), FTabChain.end(), Child) == FTabChain.end()) FTabChain.push_back(Child);
+}
+
 void TWin32FormWindow::FollowInTabOrder(HWND Child, HWND Previous) {
     LeaveTabOrder(Child);
+    JoinTabOrder(Previous);
     const auto After = std::find(FTabChain.begin(), FTabChain.end(), Previous);
     FTabChain.insert(After == FTabChain.end() ? After : After + 1, Child);
     // The z-order follows, as screen readers walk it.

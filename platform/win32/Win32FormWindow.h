@@ -74,6 +74,8 @@ public:
     void SetTabOrder(std::vector<HWND> Chain) { FTabChain = std::move(Chain); }
     // Child comes after Previous in the tab order (leaving its earlier place).
     void FollowInTabOrder(HWND Child, HWND Previous);
+    // Child takes Tab at the end of the order, where it has no place yet.
+    void JoinTabOrder(HWND Child);
     void LeaveTabOrder(HWND Child);
     bool MoveFocus(bool Forward);
 

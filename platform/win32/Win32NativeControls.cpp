@@ -21,10 +21,16 @@ public:
     template <class... A>
     explicit TWin32NativeOf(A&&... Arguments) : FChild(std::forward<A>(Arguments)...) {}
 
+    ~TWin32NativeOf() override {
+        if (TWin32FormWindow* Form = FormWindow()) Form->LeaveTabOrder(FChild.Handle());
+    }
+
     TWin32Control& Child() override { return FChild; }
 
-    // Into the client area of the form Control sits on, at its place there.
+    // Into the client area of the form Control sits on, at its place there, and into its
+    // tab order.
     void Place(const TControl& Control) override {
+        if (TWin32FormWindow* Was = FormWindow()) Was->LeaveTabOrder(FChild.Handle());
         TWin32Form* Form = Control.Parent() ? Win32FormOf(Control) : nullptr;
         FPlaced = Form != nullptr;
         FChild.Place(Form ? Form->Handle() : nullptr);
@@ -32,6 +38,7 @@ public:
             FChild.SetVisible(false);
             return;
         }
+        Form->Window().JoinTabOrder(FChild.Handle());
         const TRect Place = RectOnForm(Control);
         FChild.SetBounds(Place.Left, Place.Top, Place.Width(), Place.Height());
         FChild.SetVisible(Control.Visible());
@@ -49,11 +56,13 @@ public:
     void Update() override { InvalidateRect(FChild.Handle(), nullptr, TRUE); }
     void FollowInTabOrder(TNativeControl& Previous) override {
         auto* Before = dynamic_cast<TWin32Native*>(&Previous);
-        TWin32FormWindow* Form = TWin32FormWindow::Of(GetAncestor(FChild.Handle(), GA_ROOT));
+        TWin32FormWindow* Form = FormWindow();
         if (Before && Form) Form->FollowInTabOrder(FChild.Handle(), Before->Child().Handle());
     }
 
 protected:
+    // The form window the child sits on, or nullptr while it is parked.
+    TWin32FormWindow* FormWindow() const { return TWin32FormWindow::Of(GetAncestor(FChild.Handle(), GA_ROOT)); }
     virtual void TextColourChanged(COLORREF Colour) { (void)Colour; }
     C FChild;
     bool FPlaced = false;
