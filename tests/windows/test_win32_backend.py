@@ -25,7 +25,7 @@ from harness import XServer  # noqa: E402
 
 CROSS_COMPILER = "x86_64-w64-mingw32-g++-posix"
 PROBED_UNITS = ("Utf16", "Win32EventLoop", "Win32Menu", "Win32FormWindow", "Win32Control", "Win32Edit",
-                "Win32UpDown", "Win32FocusHolder", "GdiText", "Win32Timer", "Win32ErrorBox")
+                "Win32UpDown", "Win32FocusHolder", "GdiText", "Win32Timer", "Win32ErrorBox", "XpmPicture")
 PERIOD_MS = 300
 BACKGROUND = (0x12, 0x34, 0x56)   # the probe's main back buffer
 CLIENT = (170, 230)
@@ -186,6 +186,23 @@ def test_main_window_frame_client_and_back_buffer(probe):
     yellow = [(x, y) for y in range(sample.height) for x in range(sample.width)
               if sample.getpixel((x, y)) == (255, 255, 0)]
     assert yellow and all(11 <= x < 60 for x, _ in yellow)
+
+
+def test_icon_read_from_xpm_is_the_windows_icon(probe):
+    icon = ROOT / "resources" / "icon.xpm"
+    app = probe("--icon", "Z:" + str(icon))
+    assert app.wait_line("icon ") == "icon 1 32 32"
+    # What the window manager is given, against ImageMagick's reading of the same file.
+    values = [int(v) for v in app.server.run("xprop", "-id", app.window, "-notype", "32c", "_NET_WM_ICON")
+              .split("=", 1)[1].replace(",", " ").split()]
+    icons, at = {}, 0
+    while at + 2 <= len(values):
+        width, height = values[at], values[at + 1]
+        icons[(width, height)] = values[at + 2:at + 2 + width * height]
+        at += 2 + width * height
+    rgba = subprocess.run(["convert", icon, "rgba:-"], check=True, capture_output=True, timeout=30).stdout
+    expected = [(rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2] for i in range(0, len(rgba), 4)]
+    assert icons.get((32, 32)) == expected
 
 
 def test_delayed_call_comes_on_time(probe):

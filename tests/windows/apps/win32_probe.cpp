@@ -1,7 +1,7 @@
 // Drives the Win32 back end's pieces as the program would, and writes what happens to a log
 // the tests read: the main window with its menu, a field, a focus holder and a text sample;
 // the settings window with its field and spinner; a timer started from the menu; the error box.
-//   win32_probe.exe LOG [--period MS] [--box TEXT] [--more TEXT] [--box-in-tick]
+//   win32_probe.exe LOG [--period MS] [--box TEXT] [--more TEXT] [--box-in-tick] [--icon XPM]
 #include <windows.h>
 #include <shellapi.h>
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "Win32FormWindow.h"
 #include "Win32Timer.h"
 #include "Win32UpDown.h"
+#include "XpmPicture.h"
 
 using namespace platform;
 
@@ -188,8 +189,18 @@ int main(int Argc, char** Argv) {
     });
     Main.SetClientSize(170, 230);
     Main.CentreOnWorkArea();
-    std::vector<uint32_t> Icon(32 * 32, 0xFF2060A0);
-    Main.SetIcon(Icon, 32, 32);
+    // The icon from an XPM file where one is named, else a plain square.
+    TXpmPicture Icon{32, 32, std::vector<uint32_t>(32 * 32, 0xFF2060A0)};
+    if (const std::string Path = Argument(Argc, Argv, "--icon", ""); !Path.empty()) {
+        std::vector<unsigned char> Text;
+        if (FILE* File = std::fopen(Path.c_str(), "rb")) {
+            for (int C; (C = std::fgetc(File)) != EOF;) Text.push_back(static_cast<unsigned char>(C));
+            std::fclose(File);
+        }
+        const bool Read = ReadXpm(Text, Icon);
+        Say("icon " + std::to_string(Read) + " " + std::to_string(Icon.Width) + " " + std::to_string(Icon.Height));
+    }
+    Main.SetIcon(Icon.Argb, Icon.Width, Icon.Height);
 
     // The back buffer: one colour, and text drawn by GDI into it.
     FillBuffer(Main, 0x00123456);
