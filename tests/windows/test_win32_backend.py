@@ -266,6 +266,19 @@ def test_menu_bar_from_the_keyboard_runs_the_series_at_its_period(probe):
     assert app.lines()[-2:] == ["shutdown", "status 0"]
 
 
+def test_menu_in_use_while_the_bar_has_the_keyboard_or_a_menu_is_open(probe):
+    app = probe("--period", str(PERIOD_MS))
+    app.key("F10", "Down", "Return")
+    # Each step lasts a few ticks; each tick says whether a menu is in use.
+    for keys in (["F10"], ["Escape"], ["F10", "Down"], ["Escape", "Escape"], ["alt"], ["Escape"]):
+        time.sleep(1.0)
+        app.key(*keys, pause=0.1)
+    time.sleep(1.0)
+    states = [line.split()[1] for line in app.starting("menu ")]
+    runs = [s for i, s in enumerate(states) if i == 0 or states[i - 1] != s]
+    assert runs == ["0", "1", "0", "1", "0", "1", "0"], states
+
+
 def test_field_takes_typing_and_a_paste_keeps_its_first_line(probe):
     app = probe()
     app.server.type_text("42")

@@ -156,6 +156,7 @@ int main(int Argc, char** Argv) {
                SeriesStarted = Elapsed();
                Series = Timers.Start(Period, [&] {
                    Say("tick " + std::to_string(Elapsed() - SeriesStarted));
+                   Say("menu " + std::to_string(Loop.MenuInUse()));
                    if (!BoxInTick) return;
                    // A box opened inside a tick: its loop runs the timer's messages meanwhile.
                    BoxInTick = false;
