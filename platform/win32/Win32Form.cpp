@@ -1,0 +1,175 @@
+#include "Win32Form.h"
+
+#include "CanvasTarget.h"
+#include "Dispatch.h"
+#include "LayerAccess.h"
+#include "Menus.h"
+#include "PixelDrawing.h"
+#include "XpmPicture.h"
+
+namespace platform {
+
+namespace {
+TWin32FrameIcons FrameIconsOf(TBorderIcons Icons) {
+    return {(Icons & biSystemMenu) != 0, (Icons & biMinimize) != 0, (Icons & biMaximize) != 0};
+}
+
+RECT AsRect(const TRect& Area) { return {Area.Left, Area.Top, Area.Right, Area.Bottom}; }
+TRect AsTRect(const RECT& Area) { return {Area.left, Area.top, Area.right, Area.bottom}; }
+
+// Top-level items with sub-items open a menu; those without are commands on the bar itself.
+std::vector<TWin32MenuItem> EntriesOf(TMenuItem& Parent) {
+    std::vector<TWin32MenuItem> Entries;
+    for (TMenuItem* Item : Parent.Items()) {
+        TWin32MenuItem Entry;
+        Entry.Caption = Item->Caption();
+        if (!Item->Items().empty()) Entry.Items = EntriesOf(*Item);
+        else Entry.OnClick = [Item] { Item->Click(); };
+        Entries.push_back(std::move(Entry));
+    }
+    return Entries;
+}
+
+// A windowless control's canvas: its form's back buffer at the control's place, clipped to it.
+struct TControlTarget : TCanvasTarget {
+    explicit TControlTarget(TControl& AControl) : Control(AControl) {}
+    TPixelStore* Image() override {
+        TWin32Form* Form = Win32FormOf(Control);
+        return Form ? &Form->Buffer() : nullptr;
+    }
+    TPixelPoint Origin() const override {
+        const TRect Place = RectOnForm(Control);
+        return {Place.Left, Place.Top};
+    }
+    TRect Clip() const override {
+        TWin32Form* Form = Win32FormOf(Control);
+        if (!Form) return {-1, -1, -1, -1};   // beside any store: nothing gets through
+        if (Form->PaintingControl() == &Control) return Form->PaintClip();
+        const TRect Visible = Intersection(RectOnForm(Control), Form->Buffer().Bounds());
+        return HasArea(Visible) ? Visible : TRect{-1, -1, -1, -1};
+    }
+    void Changed(const TRect& Area) override {
+        if (TWin32Form* Form = Win32FormOf(Control)) Form->Flush(Area);
+    }
+    TControl& Control;
+};
+}  // namespace
+
+TWin32Form* Win32FormOf(const TControl& Control) { return dynamic_cast<TWin32Form*>(FormWindowOf(Control)); }
+
+TWin32Form::TWin32Form(TForm& Form) : FForm(Form), FRouter(&Form), FWindow(FrameIconsOf(Form.BorderIcons()), Handlers()) {}
+
+TWin32FormHandlers TWin32Form::Handlers() {
+    TWin32FormHandlers Handlers;
+    Handlers.MouseDown = [this](int X, int Y, TMouseButton Button, TShiftState Shift, bool Double) {
+        FRouter.Press(X, Y, Button, Shift, Double);
+    };
+    Handlers.MouseUp = [this](int X, int Y, TMouseButton Button, TShiftState Shift, bool AllUp) {
+        FRouter.Release(X, Y, Button, Shift, AllUp);
+    };
+    Handlers.MouseMove = [this](int X, int Y, TShiftState Shift) { FRouter.Move(X, Y, Shift); };
+    Handlers.MouseLeave = [this] { FRouter.Leave(); };
+    Handlers.CloseRequested = [this] {
+        TForm* Form = &FForm;
+        DispatchEvent([Form] { Form->Close(); });
+    };
+    Handlers.BeforePaint = [this] { RenderPending(); };
+    return Handlers;
+}
+
+bool TWin32Form::SetIcon(std::span<const unsigned char> Xpm) {
+    TXpmPicture Picture;
+    if (!ReadXpm(Xpm, Picture)) return false;
+    FWindow.SetIcon(Picture.Argb, Picture.Width, Picture.Height);
+    return true;
+}
+
+void TWin32Form::SetBorderIcons(TBorderIcons Icons) { FWindow.SetFrameIcons(FrameIconsOf(Icons)); }
+
+void TWin32Form::SetMenu(TMainMenu* Menu) { FWindow.SetMenu(Menu ? EntriesOf(*Menu->Items()) : std::vector<TWin32MenuItem>{}); }
+
+void TWin32Form::SetClientSize(int Width, int Height) {
+    FWindow.SetClientSize(Width, Height);
+    if (FBuffer.Width() != Width || FBuffer.Height() != Height) {
+        FBuffer = TPixelStore(std::max(Width, 1), std::max(Height, 1), pf32bit);
+        const TPixelBuffer Pixels = FBuffer.PixelsForReading();
+        FWindow.ShowPixels({Pixels.Bits, Pixels.BytesPerLine, Width, Height});
+    }
+    FRouter.SetBounds({0, 0, Width, Height});
+    InvalidateAll();
+}
+
+int TWin32Form::ClientWidth() const {
+    int Width = 0, Height = 0;
+    FWindow.ClientSize(Width, Height);
+    return Width;
+}
+
+int TWin32Form::ClientHeight() const {
+    int Width = 0, Height = 0;
+    FWindow.ClientSize(Width, Height);
+    return Height;
+}
+
+TRect TWin32Form::Area() const {
+    RECT Frame{};
+    GetWindowRect(FWindow.Handle(), &Frame);
+    return AsTRect(Frame);
+}
+
+void TWin32Form::MoveFrameTo(int Left, int Top) {
+    SetWindowPos(FWindow.Handle(), nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The work area: a form centred on the screen stays clear of the taskbar.
+TRect TWin32Form::PrimaryMonitorArea() const {
+    MONITORINFO Info{};
+    Info.cbSize = sizeof Info;
+    if (!GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &Info)) return {};
+    return AsTRect(Info.rcWork);
+}
+
+void TWin32Form::Invalidate(const TRect& Area) {
+    const TRect Inside = Intersection(Area, FBuffer.Bounds());
+    if (!HasArea(Inside)) return;
+    FDirty.push_back(Inside);
+    const RECT Native = AsRect(Inside);
+    FWindow.Invalidate(Native);
+}
+
+void TWin32Form::InvalidateAll() { Invalidate(FBuffer.Bounds()); }
+
+void TWin32Form::RenderPending() {
+    const std::vector<TRect> Areas = std::move(FDirty);
+    FDirty.clear();
+    for (const TRect& Area : Areas) RenderRect(Area);
+}
+
+// Form colour behind, then each visible windowless control in creation order, clipped to
+// itself and to the area.
+void TWin32Form::RenderRect(const TRect& Area) {
+    FillArea(FBuffer, Area, ColorToRGB(FForm.Color()));
+    const std::vector<TControl*> Controls = FForm.Controls();
+    for (TControl* Control : Controls) {
+        auto* Graphic = dynamic_cast<TGraphicControl*>(Control);
+        if (!Graphic || !Graphic->Visible()) continue;
+        const TRect Clip = Intersection(RectOnForm(*Graphic), Area);
+        if (!HasArea(Clip)) continue;
+        FPainting = Graphic;
+        FPaintClip = Clip;
+        DispatchEvent([Graphic] { Graphic->Paint(); });
+        FPainting = nullptr;
+    }
+}
+
+// A paint in progress puts the area on screen itself.
+void TWin32Form::Flush(const TRect& Area) {
+    if (FPainting || !FWindow.Visible()) return;
+    FWindow.FlushNow(AsRect(Intersection(Area, FBuffer.Bounds())));
+}
+
+std::unique_ptr<TFormWindow> NewFormWindow(TForm& Form) { return std::make_unique<TWin32Form>(Form); }
+
+void DrawOnForm(TCanvas& Canvas, TControl& Control) { SetCanvasTarget(Canvas, std::make_unique<TControlTarget>(Control)); }
+
+}  // namespace platform

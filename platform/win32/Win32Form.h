@@ -1,0 +1,61 @@
+#pragma once
+// A form's window on Win32: the layer's back buffer, where the windowless controls are drawn,
+// shown in a TWin32FormWindow, with the form's menu and its mouse router.
+#include <vector>
+#include "FormWindow.h"
+#include "MouseRouter.h"
+#include "PixelStore.h"
+#include "Win32FormWindow.h"
+
+namespace platform {
+
+class TWin32Form : public TFormWindow {
+public:
+    explicit TWin32Form(TForm& Form);
+
+    void SetCaption(const String& Caption) override { FWindow.SetTitle(Caption); }
+    bool SetIcon(std::span<const unsigned char> Xpm) override;
+    void SetBorderIcons(TBorderIcons Icons) override;
+    void SetMenu(TMainMenu* Menu) override;
+    void SetClientSize(int Width, int Height) override;
+    int ClientWidth() const override;
+    int ClientHeight() const override;
+    void Show() override { FWindow.Show(); }
+    void Hide() override { FWindow.Hide(); }
+    bool Visible() const override { return FWindow.Visible(); }
+    // The whole window: a Windows program centres its frame.
+    TRect Area() const override;
+    void MoveFrameTo(int Left, int Top) override;
+    void MoveAreaTo(int Left, int Top) override { MoveFrameTo(Left, Top); }
+    TRect PrimaryMonitorArea() const override;
+    void Invalidate(const TRect& Area) override;
+    void InvalidateAll() override;
+    void RenderPending() override;
+    void Forget(const TControl& Control) override { FRouter.Forget(&Control); }
+
+    HWND Handle() const { return FWindow.Handle(); }
+    TWin32FormWindow& Window() { return FWindow; }
+    TPixelStore& Buffer() { return FBuffer; }
+    // The control whose Paint runs now, and the area it may touch.
+    const TControl* PaintingControl() const { return FPainting; }
+    TRect PaintClip() const { return FPaintClip; }
+    // Drawing outside a Paint reached the buffer: that area goes to the screen at once.
+    void Flush(const TRect& Area);
+
+private:
+    TWin32FormHandlers Handlers();
+    void RenderRect(const TRect& Area);
+
+    TForm& FForm;
+    TMouseRouter FRouter;
+    TPixelStore FBuffer;
+    std::vector<TRect> FDirty;
+    const TControl* FPainting = nullptr;
+    TRect FPaintClip{};
+    TWin32FormWindow FWindow;
+};
+
+// The Win32 window of the form Control sits on, or nullptr.
+TWin32Form* Win32FormOf(const TControl& Control);
+
+}  // namespace platform
