@@ -132,7 +132,7 @@ std::vector<TColor> TGdiScreen::Palette() {
     return Colours;
 }
 
-std::optional<TGdiPixelLayout> TGdiScreen::PixelLayout() { return TGdiPixelLayout{pf32bit, false}; }
+std::optional<TPixelLayout> TGdiScreen::PixelLayout() { return TPixelLayout{pf32bit, false}; }
 
 TPixelBuffer TGdiScreen::Read(const TRect& Area) {
     const TPhysicalPixels Physical;

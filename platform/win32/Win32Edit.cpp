@@ -47,6 +47,9 @@ TWin32Edit::~TWin32Edit() {
 
 bool TWin32Edit::Command(WORD Code) {
     if (Code != EN_CHANGE) return false;
+    std::string Now = Text();
+    if (Now == FReported) return true;
+    FReported = std::move(Now);
     if (FOnChange) FOnChange();
     return true;
 }

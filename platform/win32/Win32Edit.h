@@ -1,6 +1,7 @@
 #pragma once
 // A one-line field: the system's EDIT, black on white whatever the desktop's colours.
 #include <functional>
+#include <string>
 #include "Win32Control.h"
 
 namespace platform {
@@ -10,7 +11,8 @@ public:
     TWin32Edit();
     ~TWin32Edit() override;
 
-    // After every change of the text, by the user or the program (EN_CHANGE).
+    // After every change of the text, by the user or the program; setting the text it already
+    // has is no change (EDIT reports one all the same, a spinner's binding among them).
     void SetOnChange(std::function<void()> Handler) { FOnChange = std::move(Handler); }
     // A key pressed in the field goes here first; true keeps it from the field (a spinner's
     // Page Up and Page Down).
@@ -27,6 +29,7 @@ private:
     void Paste();
 
     std::function<void()> FOnChange;
+    std::string FReported;   // the text as the last change left it
     std::function<bool(WPARAM)> FOnKey;
     HBRUSH FBackground;
     COLORREF FTextColour = RGB(0, 0, 0);
