@@ -1,6 +1,9 @@
 // The primary display (Screen) and the whole-screen drawing context (GetDC(0)).
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "Application.h"
 #include "Forms.h"
 #include "WinApi.h"
 #include "CanvasTarget.h"
@@ -148,6 +151,13 @@ TScreen& TheScreen() {
 }  // namespace
 
 TScreen* Screen = &TheScreen();
+
+void LogScreen(const std::string& Line) {
+    const char* Wanted = std::getenv("SCREENSHOT_LOG_SCREEN");
+    if (!Wanted || !*Wanted || std::strcmp(Wanted, "0") == 0) return;
+    const String Name = Application ? Application->ProgramFileName() : String("program");
+    std::fprintf(stderr, "%s: screen: %s\n", Name.c_str(), Line.c_str());
+}
 
 int TScreen::Width() const { return PrimaryDisplay().Width(); }
 int TScreen::Height() const { return PrimaryDisplay().Height(); }

@@ -22,6 +22,8 @@ public:
     // clear message and a non-zero exit status. From here on SIGTERM, SIGINT and SIGHUP close
     // the main form once the event in progress is done.
     void Initialize(int& argc, char** argv);
+    // The program's file name without its folder, as messages on stderr begin.
+    const String& ProgramFileName() const { return FProgramName; }
     const String& Title() const { return FTitle; }
     void SetTitle(const String& Value);
 

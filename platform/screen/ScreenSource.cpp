@@ -1,12 +1,10 @@
 #include "ScreenSource.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <wayland-client.h>
-#include "ProgramName.h"
 #include "WaylandDisplay.h"
 #include "WaylandScreen.h"
 #include "X11ScreenSource.h"
@@ -45,14 +43,6 @@ TScreenSource* ChooseSource() {
     return X11.release();
 }
 }  // namespace
-
-void LogScreen(const std::string& Line) {
-    const char* Wanted = std::getenv("SCREENSHOT_LOG_SCREEN");
-    if (!Wanted || !*Wanted || std::strcmp(Wanted, "0") == 0) return;
-    const QByteArray Argv0 =
-        QCoreApplication::instance() ? QCoreApplication::arguments().value(0).toLocal8Bit() : QByteArray();
-    std::fprintf(stderr, "%s: screen: %s\n", ProgramName(Argv0.constData()).c_str(), Line.c_str());
-}
 
 TScreenSource& ScreenSource() {
     static TScreenSource* Source = ChooseSource();

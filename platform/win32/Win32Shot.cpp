@@ -2,16 +2,12 @@
 // screen before it is read, the primary monitor, and calls handed over from the writer thread.
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "EventLoop.h"
 #include "FormWindow.h"
 #include "GdiScreen.h"
 #include "MainThread.h"
 #include "ScreenSource.h"
-#include "Utf16.h"
 
 namespace platform {
 
@@ -21,26 +17,11 @@ BOOL CALLBACK PaintNow(HWND Window, LPARAM) {
     return TRUE;
 }
 
-// The program's file name without its folder and ".exe", as the Linux build names itself.
-String ModuleName() {
-    wchar_t Path[MAX_PATH];
-    const DWORD Length = GetModuleFileNameW(nullptr, Path, MAX_PATH);
-    String Name = Length ? Narrow(std::wstring(Path, Length)) : String("screenshot");
-    Name = Name.substr(Name.find_last_of("\\/") + 1);
-    if (Name.size() > 4 && _stricmp(Name.c_str() + Name.size() - 4, ".exe") == 0) Name.resize(Name.size() - 4);
-    return Name;
-}
 }  // namespace
 
 TScreenSource& ScreenSource() {
     static TGdiScreen* Source = new TGdiScreen;   // reached from exit routines: never destroyed
     return *Source;
-}
-
-void LogScreen(const std::string& Line) {
-    const char* Wanted = std::getenv("SCREENSHOT_LOG_SCREEN");
-    if (!Wanted || !*Wanted || std::strcmp(Wanted, "0") == 0) return;
-    std::fprintf(stderr, "%s: screen: %s\n", ModuleName().c_str(), Line.c_str());
 }
 
 // Pending paints are done at once; with the desktop composed, the next composed frame is
