@@ -74,12 +74,6 @@ set_source_files_properties(${WIN_PROGRAM_RESOURCE} PROPERTIES
   OBJECT_DEPENDS "${RESOURCES_DIR}/icon.ico;${RESOURCES_DIR}/screenshot.exe.manifest")
 
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
-set(APP_RESOURCES
-  TForm1=app/Unit1.form
-  TForm2=app/Unit2.form
-  background.jpg=resources/background.jpg
-  settings.jpg=resources/settings.jpg
-  icon.xpm=resources/icon.xpm)
 
 # The program itself, once the portable core (no class left outside its room) and the Win32
 # windows are there to build it.
