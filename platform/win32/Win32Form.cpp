@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "LayerAccess.h"
 #include "Menus.h"
+#include "MsaaClient.h"
 #include "PixelDrawing.h"
 #include "XpmPicture.h"
 
@@ -59,6 +60,13 @@ TWin32Form* Win32FormOf(const TControl& Control) { return dynamic_cast<TWin32For
 
 TWin32Form::TWin32Form(TForm& Form) : FForm(Form), FRouter(&Form), FWindow(FrameIconsOf(Form.BorderIcons()), Handlers()) {}
 
+// A reader may still hold the client's object: it answers no more once the form is gone.
+TWin32Form::~TWin32Form() {
+    if (!FAccessible) return;
+    FAccessible->Detach();
+    FAccessible->Release();
+}
+
 TWin32FormHandlers TWin32Form::Handlers() {
     TWin32FormHandlers Handlers;
     Handlers.MouseDown = [this](int X, int Y, TMouseButton Button, TShiftState Shift, bool Double) {
@@ -74,6 +82,11 @@ TWin32FormHandlers TWin32Form::Handlers() {
         DispatchEvent([Form] { Form->Close(); });
     };
     Handlers.BeforePaint = [this] { RenderPending(); };
+    Handlers.AccessibleObject = [this](WPARAM Flags, LPARAM Object) -> LRESULT {
+        if (static_cast<LONG>(Object) != OBJID_CLIENT) return 0;
+        if (!FAccessible) FAccessible = new TMsaaClient(FForm, FWindow.Handle());
+        return AnswerGetObject(FAccessible, Flags, Object);
+    };
     return Handlers;
 }
 

@@ -9,9 +9,12 @@
 
 namespace platform {
 
+class TMsaaClient;
+
 class TWin32Form : public TFormWindow {
 public:
     explicit TWin32Form(TForm& Form);
+    ~TWin32Form() override;
 
     void SetCaption(const String& Caption) override { FWindow.SetTitle(Caption); }
     bool SetIcon(std::span<const unsigned char> Xpm) override;
@@ -53,6 +56,8 @@ private:
     const TControl* FPainting = nullptr;
     TRect FPaintClip{};
     TWin32FormWindow FWindow;
+    // What a screen reader is given for the client area, made at its first question.
+    TMsaaClient* FAccessible = nullptr;
 };
 
 // The Win32 window of the form Control sits on, or nullptr.
