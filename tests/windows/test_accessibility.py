@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 from PIL import Image
 
-from wine_harness import WinePrefix, build_dir, windows_program
+from wine_harness import WinePrefix, XServer, build_dir, windows_program
 
 HERE = Path(__file__).resolve().parent
 LINUX_READING = HERE.parent / "desktop" / "test_accessibility.py"
@@ -88,10 +88,11 @@ class Program:
 
 
 @pytest.fixture
-def program(xserver, tmp_path):
+def program(tmp_path):
     if not (build_dir() / "screenshot.exe").exists():
         pytest.skip("the Windows program is not built")
-    with WinePrefix(xserver) as wine:
+    # A window manager, so the menu can be given the keyboard.
+    with XServer(wm=True) as xserver, WinePrefix(xserver) as wine:
         running = Program(wine, tmp_path)
         yield running
 

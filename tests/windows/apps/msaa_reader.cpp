@@ -2,7 +2,7 @@
 //   msaa_reader read TITLE              the client area and its children, one line each:
 //                                       role, name, value, states, default action, place
 //                                       (left, top, width, height in the client area)
-//   msaa_reader press TITLE NAME        the default action of the child NAME, then the name
+//   msaa_reader press TITLE NAME        the default action of the child NAME (no label), then the name
 //                                       changes the window reports for the next seconds
 //   msaa_reader set TITLE NAME VALUE    sets the value of the child NAME, then its value and
 //                                       the value changes reported
@@ -136,7 +136,8 @@ HWND WaitWindow(const wchar_t* Title) {
     return nullptr;
 }
 
-// The events of the window's client object for Seconds, as "EVENT child name-now".
+// What the event hook hears: the window watched, and the events of its client as
+// "KIND child name-or-value-now" (the hook's callback is given no context of its own).
 HWND Watched = nullptr;
 std::vector<std::wstring>* Heard = nullptr;
 
@@ -165,10 +166,16 @@ void PumpFor(DWORD Milliseconds) {
     }
 }
 
+// The first child named Name that is no label (a field shares its label's name).
 TChild FindChild(const std::vector<TChild>& Children, const std::wstring& Name) {
     for (const TChild& Each : Children) {
         BSTR Text = nullptr;
-        if (Each.Object->get_accName(Child(Each.Id), &Text) == S_OK && Taken(Text) == Name) return Each;
+        VARIANT Role;
+        VariantInit(&Role);
+        if (Each.Object->get_accName(Child(Each.Id), &Text) != S_OK || Taken(Text) != Name) continue;
+        if (SUCCEEDED(Each.Object->get_accRole(Child(Each.Id), &Role)) && Role.vt == VT_I4 && Role.lVal == ROLE_SYSTEM_STATICTEXT)
+            continue;
+        return Each;
     }
     return {};
 }
