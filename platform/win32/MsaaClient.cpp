@@ -1,10 +1,12 @@
 #include "MsaaClient.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include "ComCtrls.h"
 #include "Dispatch.h"
 #include "Forms.h"
 #include "LayerAccess.h"
+#include "MsaaElement.h"
 #include "MsaaField.h"
 #include "StdCtrls.h"
 #include "Utf16.h"
@@ -75,8 +77,47 @@ LRESULT AnswerGetObject(TMsaaClient* Client, WPARAM WParam, LPARAM LParam) {
 TMsaaClient::TMsaaClient(TForm& Form, HWND Window) : FForm(&Form), FWindow(Window) {}
 
 void TMsaaClient::Detach() {
+    for (HWND Served : FServed)
+        if (IsWindow(Served)) RemoveWindowSubclass(Served, ChildWindowProc, 0);
+    FServed.clear();
     FForm = nullptr;
     CoDisconnectObject(static_cast<IAccessible*>(this), 0);
+}
+
+void TMsaaClient::ServeChildWindows() {
+    if (!FForm) return;
+    for (TControl* Control : AccessibleChildrenOf(*FForm)) {
+        const HWND Own = NativeHandleOf(*Control);
+        if (!Own || std::find(FServed.begin(), FServed.end(), Own) != FServed.end()) continue;
+        if (!dynamic_cast<TEdit*>(Control) && !dynamic_cast<TGraphicControl*>(Control)) continue;
+        if (SetWindowSubclass(Own, ChildWindowProc, 0, reinterpret_cast<DWORD_PTR>(this))) FServed.push_back(Own);
+    }
+}
+
+IAccessible* TMsaaClient::ObjectOfWindow(HWND Window) {
+    if (!FForm) return nullptr;
+    for (TControl* Control : AccessibleChildrenOf(*FForm)) {
+        if (NativeHandleOf(*Control) != Window) continue;
+        if (auto* Edit = dynamic_cast<TEdit*>(Control)) return new TMsaaField(*this, *Edit);
+        if (dynamic_cast<TGraphicControl*>(Control)) return new TMsaaElement(*this, *Control);
+    }
+    return nullptr;
+}
+
+LRESULT CALLBACK TMsaaClient::ChildWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR Client) {
+    auto* Self = reinterpret_cast<TMsaaClient*>(Client);
+    if (Message == WM_GETOBJECT && static_cast<LONG>(LParam) == OBJID_CLIENT)
+        if (IAccessible* Object = Self->ObjectOfWindow(Window)) {
+            JoinApartmentOnce();
+            const LRESULT Answer = LresultFromObject(IID_IAccessible, WParam, Object);
+            Object->Release();
+            return Answer;
+        }
+    if (Message == WM_NCDESTROY) {
+        RemoveWindowSubclass(Window, ChildWindowProc, 0);
+        std::erase(Self->FServed, Window);
+    }
+    return DefSubclassProc(Window, Message, WParam, LParam);
 }
 
 bool TMsaaClient::Shows(const TControl* Control) const {

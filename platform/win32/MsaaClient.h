@@ -18,6 +18,9 @@ public:
     // Control is still one of the form's, seen by a reader.
     bool Shows(const TControl* Control) const;
     HWND Window() const { return FWindow; }
+    // The windows of the form's controls (an edit, the holder of a windowless control's focus)
+    // answer a reader with the control's object too: a reader that follows the keyboard asks them.
+    void ServeChildWindows();
 
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** Parent) override;
     HRESULT STDMETHODCALLTYPE get_accChildCount(long* Count) override;
@@ -41,8 +44,13 @@ private:
     // Checks that the form is still there and Child names itself or one of its children.
     HRESULT Resolve(const VARIANT& Child, long& Id, TControl*& Control) const;
 
+    static LRESULT CALLBACK ChildWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR Client);
+    // The object a reader gets for the control's own window, or nullptr.
+    IAccessible* ObjectOfWindow(HWND Window);
+
     TForm* FForm;
     HWND FWindow;
+    std::vector<HWND> FServed;
 };
 
 // The controls a reader finds on Form, in order: child number i + 1 is the i-th.

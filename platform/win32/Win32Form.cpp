@@ -82,12 +82,23 @@ TWin32FormHandlers TWin32Form::Handlers() {
         DispatchEvent([Form] { Form->Close(); });
     };
     Handlers.BeforePaint = [this] { RenderPending(); };
+    // Any question of a reader about the window; its controls' windows, made since, answer too.
     Handlers.AccessibleObject = [this](WPARAM Flags, LPARAM Object) -> LRESULT {
-        if (static_cast<LONG>(Object) != OBJID_CLIENT) return 0;
-        if (!FAccessible) FAccessible = new TMsaaClient(FForm, FWindow.Handle());
-        return AnswerGetObject(FAccessible, Flags, Object);
+        Accessible().ServeChildWindows();
+        return AnswerGetObject(&Accessible(), Flags, Object);
     };
     return Handlers;
+}
+
+TMsaaClient& TWin32Form::Accessible() {
+    if (!FAccessible) FAccessible = new TMsaaClient(FForm, FWindow.Handle());
+    return *FAccessible;
+}
+
+// A reader following the keyboard asks the focused control's window, maybe before the form.
+void TWin32Form::Show() {
+    Accessible().ServeChildWindows();
+    FWindow.Show();
 }
 
 bool TWin32Form::SetIcon(std::span<const unsigned char> Xpm) {

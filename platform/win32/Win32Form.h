@@ -23,7 +23,7 @@ public:
     void SetClientSize(int Width, int Height) override;
     int ClientWidth() const override;
     int ClientHeight() const override;
-    void Show() override { FWindow.Show(); }
+    void Show() override;
     void Hide() override { FWindow.Hide(); }
     bool Visible() const override { return FWindow.Visible(); }
     // The whole window: a Windows program centres its frame.
@@ -48,6 +48,8 @@ public:
 private:
     TWin32FormHandlers Handlers();
     void RenderRect(const TRect& Area);
+    // The object a screen reader gets for the client area, made at the first need.
+    TMsaaClient& Accessible();
 
     TForm& FForm;
     TMouseRouter FRouter;

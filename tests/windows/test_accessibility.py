@@ -119,6 +119,21 @@ def test_main_window_reads_as_on_linux(program):
     assert not any("invisible" in c.states for c in children)
 
 
+def test_the_focused_window_tells_its_control(program):
+    """A reader follows the keyboard by asking the focused window: the field or the button
+    there, not a nameless edit or an empty window."""
+    program.wine.xserver.activate(program.main)
+    seen = []
+    for keys in ((), ("Tab",), ("Tab",)):
+        for key in keys:
+            program.wine.xserver.key(key)
+            time.sleep(0.3)
+        focused = Reading(program.reader("focus", MAIN_TITLE)[0])
+        assert "focused" in focused.states, focused
+        seen.append((focused.role, focused.name, focused.action))
+    assert seen == [("text", "Имя:", None), ("text", "Формат", None), ("push button", CAPTURE, "Нажать")]
+
+
 def test_default_action_takes_one_shot_and_the_counter_tells(program):
     result, events, button = program.work("press", MAIN_TITLE, CAPTURE)
     assert result == 0

@@ -4,6 +4,8 @@
 //                                       (left, top, width, height in the client area)
 //   msaa_reader press TITLE NAME        the default action of the child NAME (no label), then the name
 //                                       changes the window reports for the next seconds
+//   msaa_reader focus TITLE             the object of the window with the keyboard, as a reader
+//                                       following the focus asks it (one line, as read gives)
 //   msaa_reader set TITLE NAME VALUE    sets the value of the child NAME, then its value and
 //                                       the value changes reported
 // The window is waited for (20 s). Exit status 0, or 1 with the reason on stderr.
@@ -194,6 +196,19 @@ int wmain(int Count, wchar_t** Arguments) {
     const HRESULT Got = AccessibleObjectFromWindow(Window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&Client));
     if (FAILED(Got) || !Client) return Fail(L"AccessibleObjectFromWindow failed", Got);
     const std::vector<TChild> Children = ChildrenOf(Client);
+
+    if (Command == L"focus") {
+        GUITHREADINFO Thread{};
+        Thread.cbSize = sizeof Thread;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(Window, nullptr), &Thread) || !Thread.hwndFocus)
+            return Fail(L"no window has the keyboard");
+        IAccessible* Focused = nullptr;
+        const HRESULT Asked = AccessibleObjectFromWindow(Thread.hwndFocus, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                                         reinterpret_cast<void**>(&Focused));
+        if (FAILED(Asked) || !Focused) return Fail(L"the focused window gave no object", Asked);
+        Print(Read(Focused, CHILDID_SELF, Origin));
+        return 0;
+    }
 
     if (Command == L"read") {
         Print(Read(Client, CHILDID_SELF, Origin));
