@@ -105,6 +105,17 @@ def assert_matches_linux(children, table):
                 assert got == wanted, f"{name}: {child.place} against {place}"
 
 
+def test_objects_in_process(xserver):
+    """The objects asked directly (apps/msaa_objects.cpp): which controls a form shows, what the
+    client refuses, and objects kept past their form answering "disconnected"."""
+    with WinePrefix(xserver) as wine:
+        done = wine.run(windows_program("msaa_objects"), timeout=120)
+    assert done.returncode == 0, done.stdout + done.stderr
+    for case in ("ShowsTheLabelAndTheFieldStandingForItsUpDown", "RefusesChildrenItDoesNotHold",
+                 "ObjectsKeptPastTheFormAnswerDisconnected"):
+        assert f"[       OK ] MsaaForm.{case}" in done.stdout, done.stdout
+
+
 def test_main_window_reads_as_on_linux(program):
     client, children = program.read(MAIN_TITLE)
     assert (client.role, client.name) == ("client", MAIN_TITLE)
