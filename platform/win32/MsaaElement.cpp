@@ -44,23 +44,29 @@ HRESULT TMsaaElement::get_accChild(VARIANT, IDispatch** Object) {
 }
 
 HRESULT TMsaaElement::get_accName(VARIANT Child, BSTR* Name) {
+    if (!Name) return E_POINTER;
+    *Name = nullptr;
     VARIANT OnClient;
     HRESULT Failure = S_OK;
-    if (!AsChild(Child, OnClient, Failure)) return Name ? (*Name = nullptr, Failure) : E_POINTER;
+    if (!AsChild(Child, OnClient, Failure)) return Failure;
     return FClient.get_accName(OnClient, Name);
 }
 
 HRESULT TMsaaElement::get_accValue(VARIANT Child, BSTR* Value) {
+    if (!Value) return E_POINTER;
+    *Value = nullptr;
     VARIANT OnClient;
     HRESULT Failure = S_OK;
-    if (!AsChild(Child, OnClient, Failure)) return Value ? (*Value = nullptr, Failure) : E_POINTER;
+    if (!AsChild(Child, OnClient, Failure)) return Failure;
     return FClient.get_accValue(OnClient, Value);
 }
 
 HRESULT TMsaaElement::get_accDescription(VARIANT Child, BSTR* Description) {
+    if (!Description) return E_POINTER;
+    *Description = nullptr;
     VARIANT OnClient;
     HRESULT Failure = S_OK;
-    if (!AsChild(Child, OnClient, Failure)) return Description ? (*Description = nullptr, Failure) : E_POINTER;
+    if (!AsChild(Child, OnClient, Failure)) return Failure;
     return FClient.get_accDescription(OnClient, Description);
 }
 
@@ -93,9 +99,11 @@ HRESULT TMsaaElement::get_accFocus(VARIANT* Focused) {
 }
 
 HRESULT TMsaaElement::get_accDefaultAction(VARIANT Child, BSTR* Action) {
+    if (!Action) return E_POINTER;
+    *Action = nullptr;
     VARIANT OnClient;
     HRESULT Failure = S_OK;
-    if (!AsChild(Child, OnClient, Failure)) return Action ? (*Action = nullptr, Failure) : E_POINTER;
+    if (!AsChild(Child, OnClient, Failure)) return Failure;
     return FClient.get_accDefaultAction(OnClient, Action);
 }
 
