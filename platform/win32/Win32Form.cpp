@@ -4,6 +4,7 @@
 #include "Dispatch.h"
 #include "LayerAccess.h"
 #include "Menus.h"
+#include "MsaaClient.h"
 #include "PixelDrawing.h"
 #include "XpmPicture.h"
 
@@ -59,6 +60,13 @@ TWin32Form* Win32FormOf(const TControl& Control) { return dynamic_cast<TWin32For
 
 TWin32Form::TWin32Form(TForm& Form) : FForm(Form), FRouter(&Form), FWindow(FrameIconsOf(Form.BorderIcons()), Handlers()) {}
 
+// A reader may still hold the client's object: it answers no more once the form is gone.
+TWin32Form::~TWin32Form() {
+    if (!FAccessible) return;
+    FAccessible->Detach();
+    FAccessible->Release();
+}
+
 TWin32FormHandlers TWin32Form::Handlers() {
     TWin32FormHandlers Handlers;
     Handlers.MouseDown = [this](int X, int Y, TMouseButton Button, TShiftState Shift, bool Double) {
@@ -74,7 +82,23 @@ TWin32FormHandlers TWin32Form::Handlers() {
         DispatchEvent([Form] { Form->Close(); });
     };
     Handlers.BeforePaint = [this] { RenderPending(); };
+    // Any question of a reader about the window; its controls' windows, made since, answer too.
+    Handlers.AccessibleObject = [this](WPARAM Flags, LPARAM Object) -> LRESULT {
+        Accessible().ServeChildWindows();
+        return AnswerGetObject(&Accessible(), Flags, Object);
+    };
     return Handlers;
+}
+
+TMsaaClient& TWin32Form::Accessible() {
+    if (!FAccessible) FAccessible = new TMsaaClient(FForm, FWindow.Handle());
+    return *FAccessible;
+}
+
+// A reader following the keyboard asks the focused control's window, maybe before the form.
+void TWin32Form::Show() {
+    Accessible().ServeChildWindows();
+    FWindow.Show();
 }
 
 bool TWin32Form::SetIcon(std::span<const unsigned char> Xpm) {

@@ -9,9 +9,12 @@
 
 namespace platform {
 
+class TMsaaClient;
+
 class TWin32Form : public TFormWindow {
 public:
     explicit TWin32Form(TForm& Form);
+    ~TWin32Form() override;
 
     void SetCaption(const String& Caption) override { FWindow.SetTitle(Caption); }
     bool SetIcon(std::span<const unsigned char> Xpm) override;
@@ -20,7 +23,7 @@ public:
     void SetClientSize(int Width, int Height) override;
     int ClientWidth() const override;
     int ClientHeight() const override;
-    void Show() override { FWindow.Show(); }
+    void Show() override;
     void Hide() override { FWindow.Hide(); }
     bool Visible() const override { return FWindow.Visible(); }
     // The whole window: a Windows program centres its frame.
@@ -45,6 +48,8 @@ public:
 private:
     TWin32FormHandlers Handlers();
     void RenderRect(const TRect& Area);
+    // The object a screen reader gets for the client area, made at the first need.
+    TMsaaClient& Accessible();
 
     TForm& FForm;
     TMouseRouter FRouter;
@@ -53,6 +58,8 @@ private:
     const TControl* FPainting = nullptr;
     TRect FPaintClip{};
     TWin32FormWindow FWindow;
+    // What a screen reader is given for the client area, made at its first question.
+    TMsaaClient* FAccessible = nullptr;
 };
 
 // The Win32 window of the form Control sits on, or nullptr.

@@ -406,6 +406,10 @@ LRESULT TWin32FormWindow::Receive(UINT Message, WPARAM WParam, LPARAM LParam) {
         if (FLastFocus && IsChild(FWindow, FLastFocus) && IsWindowVisible(FLastFocus)) ::SetFocus(FLastFocus);
         else FocusFirstField();
         return 0;
+    case WM_GETOBJECT:
+        if (FHandlers.AccessibleObject)
+            if (const LRESULT Answer = FHandlers.AccessibleObject(WParam, LParam)) return Answer;
+        break;
     case WM_ENTERMENULOOP:
         if (TWin32EventLoop* Loop = TWin32EventLoop::Current()) Loop->MenuLoopEntered();
         break;

@@ -23,6 +23,8 @@ struct TWin32FormHandlers {
     std::function<void(int Key, TShiftState Shift)> KeyDown;
     // Before a paint puts the pixels on screen: what waits to be drawn into them is drawn now.
     std::function<void()> BeforePaint;
+    // A screen reader asks for the window's object (WM_GETOBJECT): the answer, or 0 for the system's.
+    std::function<LRESULT(WPARAM Flags, LPARAM Object)> AccessibleObject;
 };
 
 struct TWin32FrameIcons {
