@@ -1,0 +1,27 @@
+# The unit tests that stay on Linux, each with why; every other test in this folder is portable
+# and is also built for Windows, on the Win32 back end, and run under Wine.
+set(LINUX_ONLY_UNIT_TESTS
+  Accessibility_test    # reads the windows through Qt's accessibility interfaces
+  Application_test      # watches Qt's screens and timers
+  AskingCapture_test    # the desktop's consent question, on Qt's event loop
+  Bmp_test              # hands files to Pillow with fork and reads its answer as Qt JSON
+  ButtonComps_test      # presses keys and the mouse as Qt events on Qt widgets
+  Controls_test         # checks the controls' Qt widgets
+  DesktopCapture_test   # the Linux desktops' capture routes
+  DesktopConsent_test   # the Linux desktops' consent store
+  ErrorBox_test         # the box is a QMessageBox
+  FileSave_test         # POSIX saving; the Windows saver has its own test beside the Win32 back end
+  FileWriter_test       # a FIFO and mkdtemp
+  Forms_test            # checks the forms' Qt widgets, menus and events
+  MouseRouting_test     # mouse events sent as Qt events
+  PixelFormats_test     # compares the conversions with QImage's
+  Screen_test           # compares with QGuiApplication's screens
+  Timer_test            # waits in a QEventLoop
+  WaylandScreen_test    # Wayland outputs
+  WindowedControls_test # checks the controls' Qt widgets and the clipboard
+  X11Damage_test        # the X server's Damage extension
+)
+# Single cases that hold on Linux's test platform alone, as GoogleTest filters.
+set(LINUX_ONLY_UNIT_CASES
+  MainFormTest.ShotWithoutAScreenFailsBeforeCountingOrWriting   # Qt's offscreen platform has no screen; Wine always has one
+)
