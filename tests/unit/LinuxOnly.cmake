@@ -15,7 +15,6 @@ set(LINUX_ONLY_UNIT_TESTS
   MouseRouting_test     # mouse events sent as Qt events
   PixelFormats_test     # compares the conversions with QImage's
   Screen_test           # compares with QGuiApplication's screens
-  Timer_test            # waits in a QEventLoop
   WaylandScreen_test    # Wayland outputs
   WindowedControls_test # checks the controls' Qt widgets and the clipboard
   X11Damage_test        # the X server's Damage extension
@@ -23,4 +22,5 @@ set(LINUX_ONLY_UNIT_TESTS
 # Single cases that hold on Linux's test platform alone, as GoogleTest filters.
 set(LINUX_ONLY_UNIT_CASES
   MainFormTest.ShotWithoutAScreenFailsBeforeCountingOrWriting   # Qt's offscreen platform has no screen; Wine always has one
+  Timer.NoTimerToBeHad   # a thread without Qt's event dispatcher has no timer; every Windows thread has
 )
