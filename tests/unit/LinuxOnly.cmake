@@ -4,7 +4,6 @@ set(LINUX_ONLY_UNIT_TESTS
   Accessibility_test    # reads the windows through Qt's accessibility interfaces
   Application_test      # watches Qt's screens and timers
   AskingCapture_test    # the desktop's consent question, on Qt's event loop
-  Bmp_test              # hands files to Pillow with fork and reads its answer as Qt JSON
   ButtonComps_test      # presses keys and the mouse as Qt events on Qt widgets
   Controls_test         # checks the controls' Qt widgets
   DesktopCapture_test   # the Linux desktops' capture routes
