@@ -11,7 +11,6 @@ set(LINUX_ONLY_UNIT_TESTS
   ErrorBox_test         # the box is a QMessageBox
   FileSave_test         # POSIX saving; the Windows saver has its own test beside the Win32 back end
   Forms_test            # checks the forms' Qt widgets, menus and events
-  MouseRouting_test     # mouse events sent as Qt events
   PixelFormats_test     # compares the conversions with QImage's
   Screen_test           # compares with QGuiApplication's screens
   WaylandScreen_test    # Wayland outputs
