@@ -12,7 +12,7 @@ set(LINUX_ONLY_UNIT_TESTS
   FileSave_test         # POSIX saving; the Windows saver has its own test beside the Win32 back end
   Forms_test            # checks the forms' Qt widgets, menus and events
   PixelFormats_test     # compares the conversions with QImage's
-  Screen_test           # compares with QGuiApplication's screens
+  Screen_test           # Qt's offscreen platform, which has no screen, and its screens' sizes
   WaylandScreen_test    # Wayland outputs
   WindowedControls_test # checks the controls' Qt widgets and the clipboard
   X11Damage_test        # the X server's Damage extension
