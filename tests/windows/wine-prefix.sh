@@ -3,10 +3,16 @@
 # starts its server for good and warms it; "stop" ends the server and every Wine process of
 # the prefix. Started this way, Wine's helpers (services.exe, winedevice.exe) never hold a
 # test's output pipe, which would keep ctest waiting.
-# Usage: wine-prefix.sh start|stop PREFIX
+# With DISPLAY_FILE (unit-display.sh's), the server starts on that display, so the windows of
+# the programs run in the prefix have one.
+# Usage: wine-prefix.sh start|stop PREFIX [DISPLAY_FILE]
 set -euo pipefail
 action=$1
 export WINEPREFIX=$2
+if [ -n "${3:-}" ] && [ -f "$3" ]; then
+  read -r DISPLAY _ <"$3"
+  export DISPLAY
+fi
 export WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 # Debian's own paths first: /usr/bin/wine* are alternatives that need not be there.
 first_of() { for p in "$@"; do [ -x "$p" ] && { echo "$p"; return; }; done; command -v "$(basename "$1")"; }

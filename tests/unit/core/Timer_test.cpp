@@ -2,14 +2,12 @@
 // description. Ticks are counted over event loops run for a bounded time.
 #include <gtest/gtest.h>
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "EventLoop.h"
 #include "ExtCtrls.h"
 
 using namespace platform;
@@ -19,11 +17,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Runs the event loop for Ms milliseconds, with Actions queued at their given times.
+// The back end's own loop, so that every back end runs these tests.
 void RunFor(int Ms, const std::vector<std::pair<int, std::function<void()>>>& Actions = {}) {
-    QEventLoop Loop;
-    for (const auto& [At, Action] : Actions) QTimer::singleShot(At, Qt::PreciseTimer, &Loop, Action);
-    QTimer::singleShot(Ms, Qt::PreciseTimer, &Loop, &QEventLoop::quit);
-    Loop.exec();
+    TEventLoop& Loop = EventLoop();
+    for (const auto& [At, Action] : Actions) Loop.Post(Action, std::chrono::milliseconds(At));
+    Loop.Post([&Loop] { Loop.Quit(); }, std::chrono::milliseconds(Ms));
+    Loop.Run();
 }
 
 // Records each tick's time, in milliseconds since Start, and its sender.

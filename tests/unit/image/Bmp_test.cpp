@@ -2,20 +2,22 @@
 // failures of writing a file.
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#ifndef _WIN32
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "Graphics.h"
 #include "BitmapImpl.h"
@@ -156,7 +158,9 @@ TEST(BmpHeader, EmptyBitmapIsHeadersOnly) {
     EXPECT_EQ(U32(B, 34), 0u);
 }
 
-// ---- files on disk
+// ---- files on disk: POSIX modes and limits, and Pillow run as a child (Windows' saving has
+// its own tests beside the Win32 back end)
+#ifndef _WIN32
 
 class BmpFiles : public ::testing::Test {
 protected:
@@ -402,5 +406,7 @@ TEST_F(BmpFiles, ASaveAfterAnotherWritesEveryByteAnew) {
         }
     }
 }
+
+#endif
 
 }  // namespace

@@ -154,6 +154,7 @@ TEST(Picture, SavesAJpegPictureAsA24BitBitmap) {
     EXPECT_NE(dynamic_cast<TJPEGImage*>(Picture.Graphic()), nullptr) << "saving does not change the picture";
     std::ifstream In(Name, std::ios::binary);
     const std::vector<unsigned char> Bytes{std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+    In.close();   // Windows removes no file that is open
     std::filesystem::remove(Name);
     ASSERT_EQ(Bytes.size(), 54u + 32 * 3 * 16);
     EXPECT_EQ(Bytes[0], 'B');

@@ -1,14 +1,12 @@
 // Mouse routing to windowless controls: capture, click marking, double clicks, mouse leave,
-// and failures inside the handlers. Real mouse events go to the form's client surface.
+// and failures inside the handlers. Real mouse events go to the form's client surface, as the
+// back end's window system delivers them.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QMouseEvent>
+#include <algorithm>
 #include <memory>
-#include "ErrorBoxes.h"
 #include "Forms.h"
-#include "ClientSurface.h"
-#include "Widgets.h"
+#include "SurfaceInput.h"
 
 using namespace platform;
 
@@ -70,10 +68,7 @@ protected:
         B = Add("B", 50, 20, 50, 40);
         Form->Show();
     }
-    void TearDown() override {
-        TBoxAnswerer Answerer;
-        Answerer.Drain();
-    }
+    void TearDown() override { surface::AnswerErrorBoxes(); }
 
     TRecorder* Add(const std::string& Tag, int Left, int Top, int Width, int Height) {
         auto* Control = new TRecorder(Form.get(), Log, Tag);
@@ -82,23 +77,15 @@ protected:
         return Control;
     }
 
-    QWidget* Surface() { return QtWindow(*Form).Surface; }
-    void Send(QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Held,
-              Qt::KeyboardModifiers Keys = Qt::NoModifier) {
-        QMouseEvent Event(Type, QPointF(At), QPointF(Surface()->mapToGlobal(At)), Button, Held, Keys);
-        QApplication::sendEvent(Surface(), &Event);
-    }
-    void Press(QPoint At, Qt::MouseButton Button = Qt::LeftButton) { Send(QEvent::MouseButtonPress, At, Button, Button); }
-    // Qt's second press of a double click.
-    void PressAgain(QPoint At) { Send(QEvent::MouseButtonDblClick, At, Qt::LeftButton, Qt::LeftButton); }
-    void Release(QPoint At, Qt::MouseButton Button = Qt::LeftButton) {
-        Send(QEvent::MouseButtonRelease, At, Button, Qt::NoButton);
-    }
-    void Move(QPoint At, Qt::MouseButtons Held = Qt::NoButton) { Send(QEvent::MouseMove, At, Qt::NoButton, Held); }
-    void LeaveSurface() {
-        QEvent Event(QEvent::Leave);
-        QApplication::sendEvent(Surface(), &Event);
-    }
+    using TAt = surface::TAt;
+    using TMouse = surface::TMouse;
+    void Press(TAt At, TMouseButton Button = mbLeft) { surface::Send(*Form, TMouse::Press, At, Button, true); }
+    // The second press of a double click.
+    void PressAgain(TAt At) { surface::Send(*Form, TMouse::SecondPressOfDoubleClick, At, mbLeft, true); }
+    void Release(TAt At, TMouseButton Button = mbLeft) { surface::Send(*Form, TMouse::Release, At, Button, false); }
+    // Held: the left button is down.
+    void Move(TAt At, bool Held = false) { surface::Send(*Form, TMouse::Move, At, mbLeft, Held); }
+    void LeaveSurface() { surface::Leave(*Form); }
     int Count(const std::string& Entry) const { return int(std::count(Log.begin(), Log.end(), Entry)); }
 
     TLog Log;
@@ -144,7 +131,7 @@ TEST_F(MouseRouting, SecondPressOfADoubleClickIsNotMarkedAndGivesNoClick) {
 }
 
 TEST_F(MouseRouting, OtherButtonsGiveDownAndUpButNoClick) {
-    const std::pair<Qt::MouseButton, std::string> Cases[] = {{Qt::RightButton, "R [r]"}, {Qt::MiddleButton, "M [m]"}};
+    const std::pair<TMouseButton, std::string> Cases[] = {{mbRight, "R [r]"}, {mbMiddle, "M [m]"}};
     for (const auto& [Button, Text] : Cases) {
         Log.clear();
         Press({20, 15}, Button);
@@ -158,7 +145,7 @@ TEST_F(MouseRouting, PressGoesToTheTopmostVisibleEnabledControl) {
     struct Case {
         const char* Setting;
         bool BVisible, BEnabled;
-        QPoint At;
+        TAt At;
         TLog Downs;
     };
     const Case Cases[] = {
@@ -183,9 +170,9 @@ TEST_F(MouseRouting, PressGoesToTheTopmostVisibleEnabledControl) {
 // Dragging off leaves once (the capture holds); coming back is silent and the release clicks.
 TEST_F(MouseRouting, DragOffAndBackLeavesOnceAndStillClicks) {
     Press({20, 15});
-    Move({150, 80}, Qt::LeftButton);
-    Move({160, 90}, Qt::LeftButton);
-    Move({25, 15}, Qt::LeftButton);
+    Move({150, 80}, true);
+    Move({160, 90}, true);
+    Move({25, 15}, true);
     Release({25, 15});
     EXPECT_EQ(Log, (TLog{"A down L 10,5 [l]", "A leave", "A move 140,70", "A move 150,80", "A move 15,5", "A click",
                          "A up L 15,5"}));
@@ -193,7 +180,7 @@ TEST_F(MouseRouting, DragOffAndBackLeavesOnceAndStillClicks) {
 
 TEST_F(MouseRouting, DragOffAndReleaseOutsideDoesNotClick) {
     Press({20, 15});
-    Move({150, 80}, Qt::LeftButton);
+    Move({150, 80}, true);
     Release({150, 80});
     EXPECT_EQ(Log, (TLog{"A down L 10,5 [l]", "A leave", "A move 140,70", "A up L 140,70"}));
 }
@@ -202,7 +189,7 @@ TEST_F(MouseRouting, DragOffAndReleaseOutsideDoesNotClick) {
 // pointer, which stays silent until the capture ends.
 TEST_F(MouseRouting, CapturedControlKeepsTheMovesOverASibling) {
     Press({20, 15});
-    Move({80, 50}, Qt::LeftButton);
+    Move({80, 50}, true);
     Release({80, 50});
     EXPECT_EQ(Log, (TLog{"A down L 10,5 [l]", "A leave", "A move 70,40", "A up L 70,40"}));
     Log.clear();
@@ -235,17 +222,16 @@ TEST_F(MouseRouting, FailingClickSkipsMouseUpAndReleasesTheCapture) {
     Release({80, 50});
     EXPECT_EQ(Log, (TLog{"A leave", "B down L 30,30 [l]", "B click", "B up L 30,30"}));
 
-    TBoxAnswerer Answerer;
-    Answerer.Drain();
-    ASSERT_EQ(Answerer.Boxes.size(), 1u);
-    EXPECT_EQ(Answerer.Boxes[0].Text, "shot failed.");
+    const std::vector<std::string> Boxes = surface::AnswerErrorBoxes();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0], "shot failed.");
 }
 
 TEST_F(MouseRouting, DestroyedControlIsForgottenMidCapture) {
     Press({20, 15});
     delete A;
     A = nullptr;
-    Move({150, 80}, Qt::LeftButton);
+    Move({150, 80}, true);
     Release({150, 80});
     EXPECT_EQ(Log, (TLog{"A down L 10,5 [l]"}));
 }

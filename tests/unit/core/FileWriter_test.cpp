@@ -2,14 +2,18 @@
 // that order with their file names, and nothing held left unwritten when it goes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "FileWriter.h"
@@ -22,10 +26,14 @@ namespace {
 
 class FileWriter : public ::testing::Test {
 protected:
+    // A new folder of its own under the system's temporary folder, on POSIX and Windows alike.
     void SetUp() override {
-        char Template[] = "/tmp/file_writer_test.XXXXXX";
-        ASSERT_NE(::mkdtemp(Template), nullptr);
-        Folder = Template;
+        std::random_device Random;
+        for (int Tries = 0; Tries < 100 && Folder.empty(); ++Tries) {
+            const fs::path Candidate = fs::temp_directory_path() / ("file_writer_test." + std::to_string(Random()));
+            if (fs::create_directory(Candidate)) Folder = Candidate;
+        }
+        ASSERT_FALSE(Folder.empty());
     }
     void TearDown() override { fs::remove_all(Folder); }
     String Path(const String& Name) const { return (Folder / Name).string(); }
@@ -54,6 +62,7 @@ protected:
     fs::path Folder;
 };
 
+#ifndef _WIN32   // FIFOs are POSIX's
 // A FIFO whose reader takes nothing yet holds the first save in the middle of its write, so
 // what the writer holds meanwhile can be seen; reading it out lets everything through.
 TEST_F(FileWriter, HoldsTwoSavesAtMostAndWritesThemInOrder) {
@@ -87,6 +96,8 @@ TEST_F(FileWriter, HoldsTwoSavesAtMostAndWritesThemInOrder) {
     EXPECT_EQ(ReadText(Path("1.jpg")), String(Size, 'b'));
     EXPECT_TRUE(Reported.Failures.empty());
 }
+
+#endif
 
 TEST_F(FileWriter, FailuresAreReportedInTheOrderOfTheSavesWithTheirNames) {
     TReported Reported;

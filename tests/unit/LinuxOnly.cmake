@@ -1,0 +1,24 @@
+# The unit tests that stay on Linux, each with why; every other test in this folder is portable
+# and is also built for Windows, on the Win32 back end, and run under Wine.
+set(LINUX_ONLY_UNIT_TESTS
+  Accessibility_test    # reads the windows through Qt's accessibility interfaces
+  Application_test      # watches Qt's screens and timers
+  AskingCapture_test    # the desktop's consent question, on Qt's event loop
+  ButtonComps_test      # presses keys and the mouse as Qt events on Qt widgets
+  Controls_test         # checks the controls' Qt widgets
+  DesktopCapture_test   # the Linux desktops' capture routes
+  DesktopConsent_test   # the Linux desktops' consent store
+  ErrorBox_test         # the box is a QMessageBox
+  FileSave_test         # POSIX saving; the Windows saver has its own test beside the Win32 back end
+  Forms_test            # checks the forms' Qt widgets, menus and events
+  PixelFormats_test     # compares the conversions with QImage's
+  Screen_test           # Qt's offscreen platform, which has no screen, and its screens' sizes
+  WaylandScreen_test    # Wayland outputs
+  WindowedControls_test # checks the controls' Qt widgets and the clipboard
+  X11Damage_test        # the X server's Damage extension
+)
+# Single cases that hold on Linux's test platform alone, as GoogleTest filters.
+set(LINUX_ONLY_UNIT_CASES
+  MainFormTest.ShotWithoutAScreenFailsBeforeCountingOrWriting   # Qt's offscreen platform has no screen; Wine always has one
+  Timer.NoTimerToBeHad   # a thread without Qt's event dispatcher has no timer; every Windows thread has
+)
