@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <thread>
@@ -17,7 +18,16 @@ namespace platform {
 // piles up pictures. Failures go to Report on the writer's thread, in the order of the saves.
 class TFileWriter {
 public:
-    using TEncode = std::function<std::span<const uint8_t>(TPageBuffer& Into)>;
+    // The file's bytes: in the buffer handed to the encoder, or elsewhere and kept by Hold,
+    // which the writer lets go once they are written.
+    struct TEncoded {
+        TEncoded() = default;
+        TEncoded(std::span<const uint8_t> Bytes, std::shared_ptr<const void> Keeper = nullptr)
+            : Data(Bytes), Hold(std::move(Keeper)) {}
+        std::span<const uint8_t> Data;
+        std::shared_ptr<const void> Hold;
+    };
+    using TEncode = std::function<TEncoded(TPageBuffer& Into)>;
     using TReport = std::function<void(const EInOutError& Failure)>;
     static constexpr size_t MostHeld = 2;
 
@@ -29,8 +39,9 @@ public:
 
     // True while MostHeld saves are held: a new one would have to wait for the disk.
     bool Full() const;
-    // Encode puts the file's bytes into a free buffer here, on the caller's thread; the writer
-    // then saves them under FileName. With MostHeld held it waits for one to end first.
+    // Encode puts the file's bytes into a free buffer here (or gives bytes it holds elsewhere),
+    // on the caller's thread; the writer then saves them under FileName. With MostHeld held it
+    // waits for one to end first.
     void Save(const String& FileName, const TEncode& Encode);
     // Returns once everything handed over is written (or has failed).
     void WaitUntilWritten();
@@ -39,6 +50,7 @@ private:
     struct TJob {
         String FileName;
         std::span<const uint8_t> Data;
+        std::shared_ptr<const void> Hold;
         TPageBuffer* Buffer;
     };
     void Run();
