@@ -14,8 +14,9 @@
 namespace platform {
 
 // Saves with WriteFileSafely one file at a time, in the order they were handed over. It holds at
-// most two (one being written, one waiting), each in a buffer of its own, so a dead disk never
-// piles up pictures. Failures go to Report on the writer's thread, in the order of the saves.
+// most two (one being written, one waiting), each in a buffer of its own (or in bytes its encoder
+// keeps elsewhere, held until written), so a dead disk never piles up pictures. Failures go to
+// Report on the writer's thread, in the order of the saves.
 class TFileWriter {
 public:
     // The file's bytes: in the buffer handed to the encoder, or elsewhere and kept by Hold,
