@@ -1,5 +1,6 @@
 // The whole-screen capture of a shot: GetDC + one CopyRect of the primary display into a
-// 1200x900 bitmap + ReleaseDC, with its parts timed apart, then the BMP file image made of it.
+// 1200x900 bitmap + ReleaseDC, with its parts timed apart, then the BMP file image made of it
+// (copied, and in place as a picture's save makes it).
 // Each also with the caches emptied first, as a shot in a series finds them 2 s after the last
 // one. Needs a display (scripts/bench.sh).
 // Usage: capture_bench [RUNS]
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
         }, Flush);
     }
     TPageBuffer File;
-    PrintBoth("BMP file image of the bitmap:", Runs, [&] { (void)EncodeBmp(StoreOf(Bitmap), File); }, Flush);
+    PrintBoth("BMP file image, copied:", Runs, [&] { (void)EncodeBmp(StoreOf(Bitmap), File); }, Flush);
+    // What a picture's save does: the bitmap's own bytes are the file, only the headers written.
+    PrintBoth("BMP file image, in place:", Runs, [&] { (void)EncodeBmpInPlace(StoreOf(Bitmap)); }, Flush);
     return 0;
 }

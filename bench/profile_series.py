@@ -11,7 +11,12 @@ others reuse, is left out).
                     counts the program's own instructions (user space only, no X server),
                     with the call tree; prints callgrind_annotate's inclusive view.
 
-Usage: profile_series.py BINARY [--tool perf|callgrind] [--shots N] [--mode WxHxD] [--out DIR]
+--changes none|small|whole: what changes on the screen after each shot (see series_bench.py);
+the X server's part of the change (paintroot's drawing) is in the perf profile too, under its
+own symbols (pixman's fills).
+
+Usage: profile_series.py BINARY [--tool perf|callgrind] [--shots N] [--mode WxHxD]
+                         [--changes none|small|whole] [--out DIR]
 """
 import argparse
 import re
@@ -23,17 +28,19 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from series_bench import PERIOD, Inotify, disk_folder, focus_elsewhere  # noqa: E402
+from series_bench import PERIOD, Inotify, ScreenChange, disk_folder, focus_elsewhere  # noqa: E402
 from harness import XServer  # noqa: E402
 from mainwindow import START, STOP, MainWindow  # noqa: E402
 
 SAMPLES_PER_SECOND = 10000
 
 
-def wait_files(watch, count, app, timeout):
+def wait_files(watch, count, app, timeout, change=None):
     for _ in range(count):
         if watch.next_file(timeout) is None:
             raise RuntimeError(f"no file appeared within {timeout:.0f} s: {app.stderr}")
+        if change:
+            change.make()
 
 
 def started_series(xserver, argv, folder, start_timeout):
@@ -47,14 +54,14 @@ def started_series(xserver, argv, folder, start_timeout):
     return window, watch
 
 
-def perf_profile(xserver, binary, folder, shots, out):
+def perf_profile(xserver, binary, folder, shots, out, change):
     window, watch = started_series(xserver, [binary], folder, 10)
     data = out / "perf.data"
     pids = f"{window.app.pid},{xserver.server_pid}"
     recorder = subprocess.Popen(["perf", "record", "-q", "-g", "-e", "cpu-clock", "-F", str(SAMPLES_PER_SECOND),
                                  "-o", data, "-p", pids], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     time.sleep(0.2)
-    wait_files(watch, shots, window.app, PERIOD * 3)
+    wait_files(watch, shots, window.app, PERIOD * 3, change)
     time.sleep(PERIOD / 2)   # the last shot's repaint
     recorder.send_signal(signal.SIGINT)
     _, errors = recorder.communicate(timeout=60)
@@ -107,14 +114,14 @@ def print_kernel_time(data, shots):
             print(f"  {count * period_ns / 1e6 / shots:6.2f}  {thread:15} {way}")
 
 
-def callgrind_profile(xserver, binary, folder, shots, out):
+def callgrind_profile(xserver, binary, folder, shots, out, change):
     argv = ["valgrind", "--tool=callgrind", "--instr-atstart=no", f"--callgrind-out-file={out}/callgrind.out",
             binary]
     window, watch = started_series(xserver, argv, folder, 120)
     control = ["callgrind_control"]
     pid = str(window.app.pid)
     subprocess.run(control + ["--instr=on", pid], check=True, capture_output=True, timeout=60)
-    wait_files(watch, shots, window.app, PERIOD * 3)
+    wait_files(watch, shots, window.app, PERIOD * 3, change)
     time.sleep(PERIOD / 2)
     subprocess.run(control + ["--dump", pid], check=True, capture_output=True, timeout=60)
     subprocess.run(control + ["--instr=off", pid], check=True, capture_output=True, timeout=60)
@@ -135,6 +142,7 @@ def main():
     parser.add_argument("--tool", choices=("perf", "callgrind"), default="perf")
     parser.add_argument("--shots", type=int, default=10)
     parser.add_argument("--mode", default="1920x1080x24")
+    parser.add_argument("--changes", default="none", choices=("none", "small", "whole"))
     parser.add_argument("--folder", help="where the shots go (default /var/tmp); not tmpfs")
     parser.add_argument("--out", type=Path, help="where the profile is kept (default: a new folder in /tmp)")
     args = parser.parse_args()
@@ -142,11 +150,13 @@ def main():
     out = (args.out or Path(tempfile.mkdtemp(prefix=f"profile-{args.tool}-"))).resolve()
     out.mkdir(parents=True, exist_ok=True)
     width, height, depth = (int(v) for v in args.mode.split("x"))
-    print(f"== {args.tool}: {args.shots} warm shots of a series at {args.mode}")
+    print(f"== {args.tool}: {args.shots} warm shots of a series at {args.mode}, screen changes: {args.changes}")
+    paintroot = args.binary.resolve().parent / "tests" / "paintroot"
     with tempfile.TemporaryDirectory(prefix="profile-shots-", dir=disk_folder(args.folder)) as folder:
         with XServer(width, height, depth) as xserver:
             profile = perf_profile if args.tool == "perf" else callgrind_profile
-            profile(xserver, str(args.binary.resolve()), folder, args.shots, out)
+            change = ScreenChange(args.changes, xserver, paintroot)
+            profile(xserver, str(args.binary.resolve()), folder, args.shots, out, change)
 
 
 if __name__ == "__main__":

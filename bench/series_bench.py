@@ -3,8 +3,9 @@
 the menu as a person would, each shot a new file that stays, in a folder on the disk.
 
 For every screen mode it prints, per shot, the CPU of the program and of the X server (all
-their threads), the series period and the program's peak memory; then what one
-`scrot -t 1200x900` process costs on the same server, and the ratio.
+their threads), the series period and the program's peak memory; then what one picture at
+1200x900 costs by `scrot -t 1200x900`, by maim with ImageMagick's convert and by ImageMagick's
+import on the same server (those installed), and the ratios.
 
 The series runs as while the person works in another window: the program's window loses
 the focus once the series is started, so the name field's cursor does not blink (what the
@@ -40,6 +41,7 @@ import os
 import queue
 import random
 import select
+import shlex
 import shutil
 import statistics
 import struct
@@ -357,21 +359,35 @@ def print_period(seen, mtimes):
     print(f"period (file mtimes, coarse), from shot 2: min {min(by_mtime):.2f} ms, max {max(by_mtime):.2f} ms")
 
 
-def scrot(xserver, base, runs):
-    """Per run: the scrot process's own CPU (its rusage) plus the server's meanwhile."""
-    folder = Path(tempfile.mkdtemp(prefix="series-scrot-", dir=base))
+# One picture of the screen at 1200x900 by other programs, run as a person would from a shell:
+# scrot's own thumbnail; maim's picture scaled by ImageMagick's convert; ImageMagick's import.
+# Each is skipped where not installed. -sample and the point filter are ImageMagick's
+# nearest-neighbour scaling (import knows only the second).
+PEERS = {
+    "scrot": ("scrot", "scrot -t 1200x900 {out}.png"),
+    "maim": ("maim", "maim -f png | convert png:- -sample '1200x900!' bmp3:{out}.bmp"),
+    "import": ("import", "import -window root -filter point -resize '1200x900!' bmp3:{out}.bmp"),
+}
+
+
+def peer(xserver, base, runs, command):
+    """Per run: the command's CPU (its rusage; a pipeline's shell holds the processes it waited
+    for) plus the server's meanwhile."""
+    folder = Path(tempfile.mkdtemp(prefix="series-peer-", dir=base))
     server = Counter(xserver.server_pid)
     costs = []
     try:
         for run in range(runs):
             time.sleep(0.3)
             server.read()
-            process = subprocess.Popen(["scrot", "-t", "1200x900", str(folder / f"{run}.png")], env=xserver.env,
+            line = command.format(out=folder / str(run))
+            argv = ["sh", "-c", line] if "|" in line else shlex.split(line)
+            process = subprocess.Popen(argv, env=xserver.env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
             _, status, usage = os.wait4(process.pid, 0)
             process.returncode = os.waitstatus_to_exitcode(status)
             if process.returncode != 0:
-                raise RuntimeError(f"scrot failed ({process.returncode}): {process.stderr.read().decode()}")
+                raise RuntimeError(f"{command} failed ({process.returncode}): {process.stderr.read().decode()}")
             time.sleep(0.3)   # the server tidies up after the client goes
             costs.append((1000 * (usage.ru_utime + usage.ru_stime), ms(server.read()), usage.ru_maxrss))
     finally:
@@ -379,15 +395,19 @@ def scrot(xserver, base, runs):
     return costs
 
 
-def scrot_figures(xserver, mode, base, runs, shot_median):
-    costs = scrot(xserver, base, runs)
-    both = [p + s for p, s, _ in costs]
-    print(f"scrot -t 1200x900 on {mode}, {runs} runs, ms: process {describe([p for p, _, _ in costs])}, "
-          f"X server {describe([s for _, s, _ in costs])}, both {describe(both)}; "
-          f"peak memory {mib(max(m for _, _, m in costs))}")
-    ratio = statistics.median(both) / shot_median
-    print(f"a shot in the series is {ratio:.1f} times cheaper than scrot (medians, X server included); "
-          f"target at least {SCROT_RATIO}: {verdict(ratio >= SCROT_RATIO)}")
+def peer_figures(xserver, mode, base, runs, shot_median):
+    for name, (program, command) in PEERS.items():
+        if not shutil.which(program):
+            print(f"{name}: not installed, skipped")
+            continue
+        costs = peer(xserver, base, runs, command)
+        both = [p + s for p, s, _ in costs]
+        print(f"{name} ({command.format(out='FILE')}) on {mode}, {runs} runs, ms: "
+              f"process {describe([p for p, _, _ in costs])}, X server {describe([s for _, s, _ in costs])}, "
+              f"both {describe(both)}; peak memory {mib(max(m for _, _, m in costs))}")
+        ratio = statistics.median(both) / shot_median
+        target = f"; target at least {SCROT_RATIO}: {verdict(ratio >= SCROT_RATIO)}" if name == "scrot" else ""
+        print(f"a shot in the series is {ratio:.1f} times cheaper than {name} (medians, X server included){target}")
 
 
 def disk_folder(requested):
@@ -402,7 +422,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("binary", type=Path)
     parser.add_argument("--shots", type=int, default=20)
-    parser.add_argument("--scrot-runs", type=int, default=10)
+    parser.add_argument("--scrot-runs", type=int, default=10, help="runs of each other program (scrot, maim, import)")
     parser.add_argument("--modes", default=MODES)
     parser.add_argument("--changes", default=CHANGES, help="what changes between shots: none, small, whole")
     parser.add_argument("--folder", help="where the shots go (default /var/tmp); not tmpfs")
@@ -416,7 +436,7 @@ def main():
             with XServer(width, height, depth) as xserver:
                 both = series(xserver, mode, args.binary.resolve(), base, args.shots,
                               ScreenChange(kind, xserver, paintroot))
-                scrot_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
+                peer_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ test_packages+=(libfuse3-dev fuse3)   # the saving tests' slow disk
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)
-bench_packages=(scrot)   # the series benchmark compares a shot with one scrot process
+bench_packages=(scrot maim imagemagick)   # the series benchmark compares a shot with scrot, maim, import
 # The Windows program, cross-built, and its tests under Wine (GoogleTest's sources, Xvfb, openbox).
 windows_packages=(cmake make g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine nsis xvfb xdotool openbox feh
   x11-utils x11-xserver-utils imagemagick python3 python3-pil python3-pytest)

@@ -104,6 +104,12 @@ void TBitmap::Draw(TCanvas& Canvas, int X, int Y) {
     ReportChange(Target, Image, Rect(X, Y, X + Width(), Y + Height()));
 }
 
-void TBitmap::SaveToFile(const String& FileName) { WriteFileSafely(FileName, EncodeBmp(FImpl->Image, FImpl->File)); }
+void TBitmap::SaveToFile(const String& FileName) {
+    if (BmpInPlace(PixelFormat())) {
+        WriteFileSafely(FileName, EncodeBmpInPlace(FImpl->Image).Bytes);
+        return;
+    }
+    WriteFileSafely(FileName, EncodeBmp(FImpl->Image, FImpl->File));
+}
 
 }  // namespace platform

@@ -13,8 +13,8 @@ struct TBitmap::Impl {
     TPixelStore Image;
     std::vector<TColor> Palette;
     TCanvas Canvas;
-    TPageBuffer File;   // the BMP file TBitmap::SaveToFile writes, kept for the next; a picture's
-                        // saves are made in its writer's own buffers
+    TPageBuffer File;   // the BMP file TBitmap::SaveToFile writes of a pf32bit bitmap, kept for
+                        // the next; other formats are saved from the store's own file image
 };
 
 struct TBitmapAccess {

@@ -33,7 +33,7 @@ void TFileWriter::Save(const String& FileName, const TEncode& Encode) {
         Buffer = FFree.back();
         FFree.pop_back();
     }
-    std::span<const uint8_t> Data;
+    TEncoded Data;
     try {
         Data = Encode(*Buffer);
     } catch (...) {
@@ -43,7 +43,7 @@ void TFileWriter::Save(const String& FileName, const TEncode& Encode) {
     }
     {
         const std::lock_guard Guard(FLock);
-        FJobs.push_back({FileName, Data, Buffer});
+        FJobs.push_back({FileName, Data.Data, std::move(Data.Hold), Buffer});
     }
     FChanged.notify_all();
 }
@@ -60,7 +60,7 @@ void TFileWriter::Run() {
     while (true) {
         FChanged.wait(Guard, [this] { return FEnding || !FJobs.empty(); });
         if (FJobs.empty()) return;
-        const TJob Job = FJobs.front();
+        TJob Job = FJobs.front();
         Guard.unlock();
         try {
             WriteFileSafely(Job.FileName, Job.Data);
@@ -69,6 +69,7 @@ void TFileWriter::Run() {
         } catch (const std::exception& Failure) {
             FReport(EInOutError(Failure.what(), Job.FileName));
         }
+        Job.Hold.reset();
         Guard.lock();
         FJobs.pop_front();
         FFree.push_back(Job.Buffer);

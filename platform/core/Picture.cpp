@@ -54,9 +54,14 @@ void TPicture::LoadFromResource(const String& Name) {
 void TPicture::SaveToFile(const String& FileName) {
     if (!FGraphic) return;
     if (!FSaves) FSaves = std::make_unique<Saves>();
-    FSaves->Writer.Save(FileName, [this](TPageBuffer& Into) {
-        if (auto* Held = dynamic_cast<TBitmap*>(FGraphic.get())) return EncodeBmp(StoreOf(*Held), Into);
-        return EncodeBmp(StoreOf(*BitmapOf(*FGraphic)), Into);
+    FSaves->Writer.Save(FileName, [this](TPageBuffer& Into) -> TFileWriter::TEncoded {
+        auto* Held = dynamic_cast<TBitmap*>(FGraphic.get());
+        if (!Held) return {EncodeBmp(StoreOf(*BitmapOf(*FGraphic)), Into), nullptr};
+        // The bitmap's pixels are its file: the next shot writes into a copy while this one is held.
+        TPixelStore& Pixels = StoreOf(*Held);
+        if (!BmpInPlace(Pixels.Format())) return {EncodeBmp(Pixels, Into), nullptr};
+        TPixelStore::THeldImage File = EncodeBmpInPlace(Pixels);
+        return {File.Bytes, std::move(File.Hold)};
     });
 }
 

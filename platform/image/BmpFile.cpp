@@ -106,6 +106,22 @@ std::span<const uint8_t> EncodeBmp(const TPixelStore& Bitmap, TPageBuffer& Into)
     return {File, FileSize};
 }
 
+bool BmpInPlace(TPixelFormat Format) { return Format != pf32bit; }
+
+TPixelStore::THeldImage EncodeBmpInPlace(TPixelStore& Bitmap) {
+    const TPixelFormat Format = Bitmap.Format();
+    const int Width = Bitmap.Width(), Height = Bitmap.Height();
+    const uint32_t RowSize = BmpRowSize(Width, Format);
+    Bitmap.UseFileLayout(BmpPixelOffset(Format));
+    const std::span<uint8_t> File = Bitmap.FileImageForWriting();
+    uint8_t* Row = WriteHeaders(TByteWriter(File.data()), Bitmap, Format, RowSize * uint32_t(Height));
+    const size_t PixelBytes = size_t(Width) * BmpBitCount(Format) / 8;
+    // Padding is not a pixel: whatever was written there through a scan line, the file has zeros.
+    if (PixelBytes < RowSize)
+        for (int Y = 0; Y < Height; ++Y, Row += RowSize) std::memset(Row + PixelBytes, 0, RowSize - PixelBytes);
+    return Bitmap.HoldFileImage();
+}
+
 std::vector<uint8_t> EncodeBmp(const TPixelStore& Bitmap) {
     TPageBuffer Buffer;
     const std::span<const uint8_t> File = EncodeBmp(Bitmap, Buffer);

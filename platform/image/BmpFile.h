@@ -21,6 +21,13 @@ uint32_t BmpFileSize(const TPixelStore& Bitmap);
 // The whole file, written into Into from its start (every byte, padding included); the span
 // of it the file takes.
 std::span<const uint8_t> EncodeBmp(const TPixelStore& Bitmap, TPageBuffer& Into);
+// Whether a store of Format can be its own BMP file: all but pf32bit, whose fourth byte the
+// file holds as 0 and the store as 0xFF.
+bool BmpInPlace(TPixelFormat Format);
+// The store laid out as its BMP file (moved there once, kept for later saves), headers and row
+// padding written: the whole file, its bytes held for whoever keeps the result. Only where
+// BmpInPlace.
+TPixelStore::THeldImage EncodeBmpInPlace(TPixelStore& Bitmap);
 // The whole file, as bytes of its own.
 std::vector<uint8_t> EncodeBmp(const TPixelStore& Bitmap);
 

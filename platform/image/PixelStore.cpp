@@ -1,8 +1,11 @@
 #include "PixelStore.h"
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <utility>
+
+#include "PageBuffer.h"
 
 namespace platform {
 
@@ -14,6 +17,33 @@ uint64_t NextVersion() {
     return ++Last;
 }
 }  // namespace
+
+// Lead bytes, then the rows bottom-up. Pending counts the holds: the last one let go releases
+// the holder's reads of the bytes to the store's next write.
+struct TPixelStore::TFileImage {
+    TPageBuffer Pages;
+    uint8_t* Start = nullptr;
+    size_t Lead = 0, Size = 0;
+    std::atomic<int> Pending{0};
+
+    TFileImage(size_t LeadBytes, size_t RowBytes) : Lead(LeadBytes), Size(LeadBytes + RowBytes) {
+        Start = Pages.Reserve(Size);
+    }
+    uint8_t* Rows() const { return Start + Lead; }
+};
+
+class TPixelStore::TImageHold {
+public:
+    explicit TImageHold(std::shared_ptr<TFileImage> Image) : FImage(std::move(Image)) {
+        FImage->Pending.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~TImageHold() { FImage->Pending.fetch_sub(1, std::memory_order_release); }
+    TImageHold(const TImageHold&) = delete;
+    TImageHold& operator=(const TImageHold&) = delete;
+
+private:
+    std::shared_ptr<TFileImage> FImage;
+};
 
 int TPixelStore::BytesPerPixelOf(TPixelFormat Format) {
     switch (Format) {
@@ -40,9 +70,14 @@ TPixelStore::TPixelStore(int Width, int Height, TPixelFormat Format)
     FBytes.assign(size_t(Line) * size_t(Height), 0);
 }
 
+// A copy's rows are top-down, whatever the layout of Other's.
 TPixelStore::TPixelStore(const TPixelStore& Other)
     : FWidth(Other.FWidth), FHeight(Other.FHeight), FFormat(Other.FFormat), FBytesPerLine(Other.FBytesPerLine),
-      FBytes(Other.FBytes), FPalette(Other.FPalette), FVersion(NextVersion()) {}
+      FBytes(Other.FBytes), FPalette(Other.FPalette), FVersion(NextVersion()) {
+    if (!Other.FFile) return;
+    FBytes.resize(size_t(FBytesPerLine) * size_t(FHeight));
+    for (int Y = 0; Y < FHeight; ++Y) std::memcpy(Row(Y), Other.Row(Y), size_t(FBytesPerLine));
+}
 
 TPixelStore& TPixelStore::operator=(const TPixelStore& Other) {
     if (this != &Other) *this = TPixelStore(Other);
@@ -59,35 +94,85 @@ TPixelStore& TPixelStore::operator=(TPixelStore&& Other) noexcept {
     FBytesPerLine = std::exchange(Other.FBytesPerLine, 0);
     FBytes = std::move(Other.FBytes);
     Other.FBytes.clear();
+    FFile = std::move(Other.FFile);
     FPalette = std::move(Other.FPalette);
     Other.FPalette.clear();
     FVersion = std::exchange(Other.FVersion, NextVersion());
     return *this;
 }
 
-void TPixelStore::Touch() { FVersion = NextVersion(); }
-
-uint8_t* TPixelStore::ScanLine(int Row) {
-    Touch();
-    return FBytes.data() + size_t(Row) * size_t(FBytesPerLine);
+void TPixelStore::Touch() {
+    LeaveHeldImage();
+    FVersion = NextVersion();
 }
 
-const uint8_t* TPixelStore::ScanLine(int Row) const { return FBytes.data() + size_t(Row) * size_t(FBytesPerLine); }
+void TPixelStore::LeaveHeldImage() {
+    if (!FFile || FFile->Pending.load(std::memory_order_acquire) == 0) return;
+    auto Copy = std::make_shared<TFileImage>(FFile->Lead, FFile->Size - FFile->Lead);
+    std::memcpy(Copy->Start, FFile->Start, FFile->Size);
+    FFile = std::move(Copy);
+}
+
+uint8_t* TPixelStore::Row(int Index) const {
+    const size_t Line = size_t(FBytesPerLine);
+    if (FFile) return FFile->Rows() + size_t(FHeight - 1 - Index) * Line;
+    return const_cast<uint8_t*>(FBytes.data()) + size_t(Index) * Line;
+}
+
+uint8_t* TPixelStore::ScanLine(int Index) {
+    Touch();
+    return Row(Index);
+}
+
+const uint8_t* TPixelStore::ScanLine(int Index) const { return Row(Index); }
 
 uint8_t* TPixelStore::Bits() {
+    UseTopDownRows();
     Touch();
     return FBytes.data();
 }
 
-TPixelBuffer TPixelStore::Pixels() { return {Bits(), FBytesPerLine, FWidth, FHeight, BytesPerPixel()}; }
+TPixelBuffer TPixelStore::Pixels() {
+    Touch();
+    return PixelsForReading();
+}
 
 TPixelBuffer TPixelStore::PixelsForReading() const {
-    return {const_cast<uint8_t*>(FBytes.data()), FBytesPerLine, FWidth, FHeight, BytesPerPixel()};
+    const int Step = FFile ? -FBytesPerLine : FBytesPerLine;
+    return {FHeight > 0 ? Row(0) : const_cast<uint8_t*>(FBytes.data()), Step, FWidth, FHeight, BytesPerPixel()};
 }
 
 void TPixelStore::SetPalette(std::vector<TColor> Entries) {
     FPalette = std::move(Entries);
     Touch();
+}
+
+void TPixelStore::UseFileLayout(size_t Lead) {
+    if (FFile && FFile->Lead == Lead) return;
+    const size_t Line = size_t(FBytesPerLine);
+    auto Image = std::make_shared<TFileImage>(Lead, Line * size_t(FHeight));
+    for (int Y = 0; Y < FHeight; ++Y) std::memcpy(Image->Rows() + size_t(FHeight - 1 - Y) * Line, Row(Y), Line);
+    FFile = std::move(Image);
+    FBytes = {};
+}
+
+void TPixelStore::UseTopDownRows() {
+    if (!FFile) return;
+    std::vector<uint8_t> Bytes(size_t(FBytesPerLine) * size_t(FHeight));
+    for (int Y = 0; Y < FHeight; ++Y) std::memcpy(Bytes.data() + size_t(Y) * size_t(FBytesPerLine), Row(Y), size_t(FBytesPerLine));
+    FBytes = std::move(Bytes);
+    FFile.reset();
+}
+
+std::span<uint8_t> TPixelStore::FileImageForWriting() {
+    if (!FFile) return {};
+    LeaveHeldImage();
+    return {FFile->Start, FFile->Size};
+}
+
+TPixelStore::THeldImage TPixelStore::HoldFileImage() const {
+    if (!FFile) return {};
+    return {{FFile->Start, FFile->Size}, std::make_shared<const TImageHold>(FFile)};
 }
 
 }  // namespace platform

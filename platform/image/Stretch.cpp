@@ -1,6 +1,7 @@
 #include "Stretch.h"
 
 #include "PixelConvert.h"
+#include "PixelDrawing.h"
 
 #include <algorithm>
 #include <bit>
@@ -131,6 +132,34 @@ void StretchRow(int DestBpp, const uint8_t* From, uint8_t* To, const TColumnMap&
     std::memset(To + Map.Last * Bpp, 0, (Map.Offsets.size() - Map.Last) * Bpp);
 }
 
+// The source pixels that the visible destination pixels of a stretch read, within the source
+// buffer's bounds (none: no area).
+TRect SourceAreaRead(const TRect& SourceRect, const TRect& DestRect, int SourceWidth, int SourceHeight,
+                     const TPixelStore& Dest, const TRect& DestClip) {
+    const TRect S = SourceRect.Normalized(), D = DestRect.Normalized(), Clip = DestClip.Normalized();
+    if (S.Width() == 0 || S.Height() == 0 || D.Width() == 0 || D.Height() == 0) return {};
+    const bool Clipped = Clip.Width() > 0 && Clip.Height() > 0;
+    const TSpan Columns = Visible(D.Left, D.Right, Dest.Width(), Clipped ? Clip.Left : 0, Clipped ? Clip.Right : Dest.Width());
+    const TSpan Rows = Visible(D.Top, D.Bottom, Dest.Height(), Clipped ? Clip.Top : 0, Clipped ? Clip.Bottom : Dest.Height());
+    if (Columns.Begin >= Columns.End || Rows.Begin >= Rows.End) return {};
+    const int Left = SourceAt(S.Left, Columns.Begin - D.Left, S.Width(), D.Width());
+    const int Right = SourceAt(S.Left, Columns.End - 1 - D.Left, S.Width(), D.Width()) + 1;
+    const int Top = SourceAt(S.Top, Rows.Begin - D.Top, S.Height(), D.Height());
+    const int Bottom = SourceAt(S.Top, Rows.End - 1 - D.Top, S.Height(), D.Height()) + 1;
+    return Intersection(Rect(Left, Top, Right, Bottom), Rect(0, 0, SourceWidth, SourceHeight));
+}
+
+// Area of Source as a store of its own, in Format.
+TPixelStore ConvertedPart(const TPixelStore& Source, const TRect& Area, TPixelFormat Format,
+                          const std::vector<TColor>& Palette) {
+    TPixelStore Part(Area.Width(), Area.Height(), Source.Format());
+    if (Source.Format() == pf8bit) Part.SetPalette(Source.Palette());
+    const size_t Bpp = size_t(Source.BytesPerPixel());
+    for (int Y = 0; Y < Area.Height(); ++Y)
+        std::memcpy(Part.ScanLine(Y), Source.ScanLine(Area.Top + Y) + size_t(Area.Left) * Bpp, size_t(Area.Width()) * Bpp);
+    return Converted(Part, Format, Palette);
+}
+
 // Equal pixel sizes, or the screen's 4-byte pixels into a 3-byte bitmap.
 bool Stretchable(int SourceBpp, int DestBpp) {
     return SourceBpp == DestBpp || (SourceBpp == 4 && DestBpp == 3);
@@ -178,8 +207,15 @@ void StretchNearest(const TPixelStore& Source, const TRect& SourceRect, TPixelSt
         StretchNearest(Source.PixelsForReading(), SourceRect, DestBuffer, DestRect, DestClip);
         return;
     }
-    const TPixelStore From = Converted(Source, Dest.Format(), Dest.Palette());
-    StretchNearest(From.PixelsForReading(), SourceRect, DestBuffer, DestRect, DestClip);
+    // Only what is drawn is converted (a label's repaint draws a strip of a large picture).
+    const TRect Read = SourceAreaRead(SourceRect, DestRect, Source.Width(), Source.Height(), Dest, DestClip);
+    if (!HasArea(Read)) {   // every pixel drawn lies off the source: zeros
+        const TPixelBuffer Nothing{nullptr, 0, 0, 0, Dest.BytesPerPixel()};
+        StretchNearest(Nothing, SourceRect, DestBuffer, DestRect, DestClip);
+        return;
+    }
+    const TPixelStore From = ConvertedPart(Source, Read, Dest.Format(), Dest.Palette());
+    StretchNearest(From.PixelsForReading(), Moved(SourceRect.Normalized(), -Read.Left, -Read.Top), DestBuffer, DestRect, DestClip);
 }
 
 TRect DestAreaOf(const TRect& SourceArea, const TRect& SourceRect, const TRect& DestRect) {

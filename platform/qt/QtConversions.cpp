@@ -45,7 +45,11 @@ QImage ImageOver(TPixelStore& Store) {
 
 const QImage ImageOver(const TPixelStore& Store) {
     if (Store.Empty()) return QImage();
-    QImage Image(Store.Bits(), Store.Width(), Store.Height(), Store.BytesPerLine(), ImageFormatFor(Store.Format()));
+    // Rows bottom-up (a file image): read upside down and turned, a copy of its own.
+    const bool BottomUp = !Store.Bits();
+    const uchar* Bits = BottomUp ? Store.ScanLine(Store.Height() - 1) : Store.Bits();
+    QImage Image(Bits, Store.Width(), Store.Height(), Store.BytesPerLine(), ImageFormatFor(Store.Format()));
+    if (BottomUp) Image = Image.mirrored();
     if (Store.Format() == pf8bit) Image.setColorTable(ColorTableOf(Store.Palette()));
     return Image;
 }

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileWriter.h"
@@ -129,5 +131,47 @@ TEST_F(FileWriter, AFailedEncodingHoldsNothing) {
     EXPECT_EQ(ReadText(Path("1.jpg")), String(10, 'z'));
     EXPECT_FALSE(fs::exists(Path("x")));
 }
+
+#ifndef _WIN32   // FIFOs are POSIX's
+// Bytes kept elsewhere (a bitmap's own file image) are held while they are written, by the
+// FIFO here, and let go once written, also when the save fails: a hold never let go would make
+// every later shot copy its picture.
+TEST_F(FileWriter, BytesKeptElsewhereAreHeldUntilWrittenThenLetGo) {
+    const String Fifo = Path("held");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Reader, 0);
+    TReported Reported;
+    TFileWriter Writer(Reported.Report());
+    const auto Kept = std::make_shared<std::vector<uint8_t>>(size_t(1) << 20, uint8_t('k'));
+    auto FailedBytes = std::make_shared<std::vector<uint8_t>>(10, uint8_t('f'));
+    const std::weak_ptr<std::vector<uint8_t>> Written = Kept, Failed = FailedBytes;
+    const auto KeptBy = [](std::shared_ptr<std::vector<uint8_t>> Bytes) {
+        return [Bytes](TPageBuffer&) -> TFileWriter::TEncoded {
+            return {std::span<const uint8_t>(Bytes->data(), Bytes->size()), Bytes};
+        };
+    };
+    Writer.Save(Fifo, KeptBy(Kept));
+    Writer.Save(Path("no folder/1.jpg"), KeptBy(std::exchange(FailedBytes, nullptr)));
+    ::usleep(100000);
+    EXPECT_GT(Written.use_count(), 1) << "held while the FIFO takes nothing";
+    EXPECT_FALSE(Failed.expired()) << "held while waiting";
+
+    ::fcntl(Reader, F_SETFL, 0);
+    String Got;
+    char Chunk[65536];
+    while (Got.size() < Kept->size()) {
+        const ssize_t N = ::read(Reader, Chunk, sizeof Chunk);
+        ASSERT_GT(N, 0);
+        Got.append(Chunk, size_t(N));
+    }
+    ::close(Reader);
+    Writer.WaitUntilWritten();
+    EXPECT_EQ(Got, String(Kept->size(), 'k'));
+    EXPECT_EQ(Written.use_count(), 1) << "only the test's own reference is left";
+    EXPECT_TRUE(Failed.expired()) << "a failed save lets go too";
+    EXPECT_EQ(Reported.Failures.size(), 1u);
+}
+#endif
 
 }  // namespace

@@ -16,12 +16,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 #include "Graphics.h"
 #include "BitmapImpl.h"
 #include "BmpFile.h"
+#include "PixelConvert.h"
 
 using namespace platform;
 
@@ -156,6 +158,39 @@ TEST(BmpHeader, EmptyBitmapIsHeadersOnly) {
     EXPECT_EQ(U32(B, 2), 54u);
     EXPECT_EQ(U32(B, 18), 0u);
     EXPECT_EQ(U32(B, 34), 0u);
+}
+
+// A bitmap saved is laid out as its own file: the bytes must be those the copying encoder
+// makes (row padding written through a scan line comes out as zeros), its pixels must read
+// as before, a resize must keep them, and the change must not count as a write of pixels (the
+// screen's damage following would redo the whole picture).
+TEST(BmpInPlace, TheBitmapsOwnBytesAreItsFileAcrossSavesAndResizes) {
+    for (const TPixelFormat Format : {pf8bit, pf15bit, pf16bit, pf24bit}) {
+        SCOPED_TRACE(int(Format));
+        auto Bitmap = SampleBitmap(Format);
+        TPixelStore& Store = StoreOf(*Bitmap);
+        const uint32_t PixelBytes = uint32_t(SampleW) * BmpBitCount(Format) / 8;
+        for (int Y = 0; Y < SampleH; ++Y)
+            std::fill(Bitmap->ScanLine(Y) + PixelBytes, Bitmap->ScanLine(Y) + BmpRowSize(SampleW, Format), uint8_t(0xAB));
+        const std::vector<uint8_t> Copied = EncodeBmp(Store);
+        const TPixelStore TopDown = Store;
+        const uint64_t Version = Store.Version();
+        const TPixelStore::THeldImage InPlace = EncodeBmpInPlace(Store);
+        ASSERT_TRUE(Store.InFileLayout());
+        EXPECT_EQ(std::vector<uint8_t>(InPlace.Bytes.begin(), InPlace.Bytes.end()), Copied);
+        EXPECT_EQ(Store.Version(), Version);
+        for (int Y = 0; Y < SampleH; ++Y)
+            for (int X = 0; X < SampleW; ++X) EXPECT_EQ(PixelColorAt(Store, X, Y), PixelColorAt(TopDown, X, Y)) << X << "," << Y;
+
+        Bitmap->SetSize(SampleW + 3, SampleH + 2);   // rows of another length; new pixels black
+        const TPixelStore& Resized = StoreOf(*Bitmap);
+        const std::vector<uint8_t> ResizedCopied = EncodeBmp(Resized);
+        const TPixelStore::THeldImage ResizedInPlace = EncodeBmpInPlace(StoreOf(*Bitmap));
+        EXPECT_EQ(std::vector<uint8_t>(ResizedInPlace.Bytes.begin(), ResizedInPlace.Bytes.end()), ResizedCopied);
+        const std::vector<uint8_t> Corner = FileBytesOf(White, Format, 4);
+        const uint8_t* Bottom = ResizedInPlace.Bytes.data() + BmpPixelOffset(Format) + 2 * BmpRowSize(SampleW + 3, Format);
+        EXPECT_TRUE(std::equal(Corner.begin(), Corner.end(), Bottom + 6 * Corner.size())) << "white corner kept at 6,4";
+    }
 }
 
 // ---- files on disk: POSIX modes and limits, and Pillow run as a child (Windows' saving has
@@ -407,6 +442,44 @@ TEST_F(BmpFiles, ASaveAfterAnotherWritesEveryByteAnew) {
     }
 }
 
+// A picture's save writes the bitmap's own bytes on another thread: shots taken meanwhile
+// must leave them alone. A FIFO that nobody reads yet holds the first save in the middle of its
+// write while the pixels change twice (the second state saved behind it).
+TEST_F(BmpFiles, APictureChangedWhileItsSaveIsWrittenSavesEachStateAsItWas) {
+    const String Fifo = Path("held");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+    const int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(Reader, 0);
+    TPicture Picture;
+    TBitmap& Bitmap = *Picture.Bitmap();
+    Bitmap.SetPixelFormat(pf24bit);
+    Bitmap.SetSize(400, 300);   // far more than a pipe holds
+    const auto Fill = [&Bitmap](TRgb Colour) {
+        Bitmap.Canvas()->Brush().SetColor(ToColor(Colour));
+        Bitmap.Canvas()->FillRect(Rect(0, 0, 400, 300));
+        return EncodeBmp(StoreOf(Bitmap));
+    };
+    const std::vector<uint8_t> First = Fill(Red);
+    Picture.SaveToFile(Fifo);
+    ::usleep(50000);   // the writer is in the middle of the first file
+    const std::vector<uint8_t> Second = Fill(Blue);
+    Picture.SaveToFile(Path("second"));
+    (void)Fill(Green);
+
+    ::fcntl(Reader, F_SETFL, 0);
+    std::vector<uint8_t> Got;
+    uint8_t Chunk[65536];
+    while (Got.size() < First.size()) {
+        const ssize_t N = ::read(Reader, Chunk, sizeof Chunk);
+        ASSERT_GT(N, 0);
+        Got.insert(Got.end(), Chunk, Chunk + N);
+    }
+    ::close(Reader);
+    Picture.WaitForSaves();
+    EXPECT_TRUE(Got == First) << "the file being written when the pixels changed";
+    EXPECT_TRUE(Read(Path("second")) == Second) << "the file waiting when the pixels changed";
+    EXPECT_EQ(Got[BmpPixelOffset(pf24bit) + 2], 255) << "red";
+}
 #endif
 
 }  // namespace

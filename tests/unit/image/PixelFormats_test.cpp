@@ -15,6 +15,7 @@
 #include "PixelConvert.h"
 #include "PixelDrawing.h"
 #include "PixelStore.h"
+#include "Stretch.h"
 #include "QtConversions.h"
 
 using namespace platform;
@@ -213,6 +214,87 @@ TEST(PixelStoreVersion, ChangesWithEveryWriteAndNeverWithAReadOrBetweenStores) {
     EXPECT_EQ(Moved.Version(), Now) << "moved, the pixels are the same";
     EXPECT_TRUE(Store.Empty());
     EXPECT_NE(Store.Version(), Now);
+}
+
+}  // namespace
+
+namespace {
+
+// Each row's pixel bytes through ScanLine, whatever the layout.
+std::vector<uint8_t> ScanLineBytes(const TPixelStore& Store) {
+    std::vector<uint8_t> Bytes;
+    const size_t Row = size_t(Store.Width()) * size_t(Store.BytesPerPixel());
+    for (int Y = 0; Y < Store.Height(); ++Y) Bytes.insert(Bytes.end(), Store.ScanLine(Y), Store.ScanLine(Y) + Row);
+    return Bytes;
+}
+
+TPixelStore InFileLayout(TPixelStore Store, size_t Lead) {
+    Store.UseFileLayout(Lead);
+    return Store;
+}
+
+// A store whose rows lie bottom-up in a file image reads and takes a stretch (enlarging,
+// shrinking, clipped, reading from one such store into another) exactly as one with rows
+// top-down, and shows in Qt the same.
+TEST(PixelStoreFileImage, BottomUpRowsStretchAndShowAsTopDownOnes) {
+    for (const TPixelFormat Format : {pf8bit, pf16bit, pf24bit}) {
+        SCOPED_TRACE(NameOf(Format));
+        const TPixelStore Source = Sample(Format);
+        const TPixelStore BottomUpSource = InFileLayout(Source, 54);
+        ASSERT_EQ(ScanLineBytes(BottomUpSource), ScanLineBytes(Source));
+        EXPECT_EQ(RowBytes(BottomUpSource), RowBytes(Source)) << "as Qt shows it";
+        const struct {
+            TRect From, To, Clip;
+        } Cases[] = {
+            {Rect(0, 0, 256, 256), Rect(0, 0, 101, 77), TRect{}},
+            {Rect(10, 20, 60, 50), Rect(0, 0, 101, 77), TRect{}},
+            {Rect(0, 0, 256, 256), Rect(-5, 3, 90, 70), Rect(7, 9, 50, 40)},
+        };
+        for (const auto& C : Cases) {
+            TPixelStore Want(101, 77, Format), Got = InFileLayout(TPixelStore(101, 77, Format), 66), FromBottomUp(101, 77, Format);
+            if (Format == pf8bit) {
+                Want.SetPalette(Source.Palette());
+                Got.SetPalette(Source.Palette());
+                FromBottomUp.SetPalette(Source.Palette());
+            }
+            StretchNearest(Source, C.From, Want, C.To, C.Clip);
+            StretchNearest(Source, C.From, Got, C.To, C.Clip);
+            StretchNearest(BottomUpSource, C.From, FromBottomUp, C.To, C.Clip);
+            EXPECT_EQ(ScanLineBytes(Got), ScanLineBytes(Want)) << "into bottom-up rows";
+            EXPECT_EQ(ScanLineBytes(FromBottomUp), ScanLineBytes(Want)) << "from bottom-up rows";
+        }
+    }
+}
+
+// A save on another thread holds the file image: every way to write pixels or the lead then
+// goes to a copy of the store's own and the held bytes stay as they were; once let go, writes
+// land in the same image again, with no copy.
+TEST(PixelStoreFileImage, AHeldImageIsNeverWrittenAndALetGoOneIsReused) {
+    const std::pair<const char*, std::function<void(TPixelStore&)>> Writes[] = {
+        {"ScanLine", [](TPixelStore& S) { S.ScanLine(1)[0] = 1; }},
+        {"Pixels", [](TPixelStore& S) { S.Pixels().Bits[0] = 3; }},
+        {"fill", [](TPixelStore& S) { FillArea(S, Rect(0, 0, 2, 2), clWhite); }},
+        {"lead", [](TPixelStore& S) { S.FileImageForWriting()[0] = 'X'; }},
+    };
+    for (const auto& [Name, Write] : Writes) {
+        TPixelStore Store = InFileLayout(Sample(pf24bit), 54);
+        const TPixelStore::THeldImage Held = Store.HoldFileImage();
+        const std::vector<uint8_t> Before(Held.Bytes.begin(), Held.Bytes.end());
+        const std::vector<uint8_t> PixelsBefore = ScanLineBytes(Store);
+        Write(Store);
+        EXPECT_EQ(std::vector<uint8_t>(Held.Bytes.begin(), Held.Bytes.end()), Before) << Name;
+        EXPECT_NE(Store.FileImageForWriting().data(), Held.Bytes.data()) << Name;
+        if (std::string(Name) != "lead") {
+            EXPECT_NE(ScanLineBytes(Store), PixelsBefore) << Name << ": the write is in the store";
+        }
+        EXPECT_TRUE(Store.InFileLayout()) << Name;
+    }
+    TPixelStore Store = InFileLayout(Sample(pf24bit), 54);
+    const uint8_t* Image = Store.FileImageForWriting().data();
+    { const TPixelStore::THeldImage Held = Store.HoldFileImage(); }
+    Store.ScanLine(0)[0] = 9;
+    EXPECT_EQ(Store.FileImageForWriting().data(), Image) << "no hold left: written in place";
+    EXPECT_EQ(Image[54 + 255 * Store.BytesPerLine()], 9) << "row 0 is the last in the image";
 }
 
 }  // namespace

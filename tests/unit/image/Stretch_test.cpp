@@ -202,6 +202,47 @@ TEST(StretchStores, IntoPaletteStoreFindsTheIndexOfEachColour) {
     EXPECT_EQ(std::as_const(Dest).ScanLine(0)[1], 1);
 }
 
+// Between formats only the source pixels a stretch reads are converted: each case must give
+// what converting the whole source first gives (the picture behind a label drawn in a strip;
+// enlarged, shrunk, partly off either store, clipped to one pixel, off the source entirely).
+TEST(StretchStores, ConvertingOnlyWhatIsReadGivesWhatConvertingEverythingGives) {
+    TPixelStore Source(37, 23, pf24bit);
+    for (int Y = 0; Y < Source.Height(); ++Y)
+        for (int X = 0; X < Source.Width(); ++X) SetPixelValueAt(Source, X, Y, uint32_t(X * 7 + Y * 1031 + X * Y * 65599) & 0xFFFFFF);
+    const struct {
+        const char* Name;
+        TRect From, To, Clip;
+    } Cases[] = {
+        {"same size, a strip", Rect(0, 0, 37, 23), Rect(0, 0, 37, 23), Rect(5, 9, 30, 13)},
+        {"enlarged, clipped", Rect(3, 2, 20, 15), Rect(-4, 1, 60, 50), Rect(11, 7, 29, 41)},
+        {"shrunk", Rect(0, 0, 37, 23), Rect(2, 3, 17, 12), TRect{}},
+        {"partly off the source", Rect(-6, -3, 30, 30), Rect(0, 0, 50, 40), Rect(0, 0, 25, 40)},
+        {"one pixel", Rect(0, 0, 37, 23), Rect(0, 0, 50, 40), Rect(49, 39, 50, 40)},
+        {"off the source", Rect(40, 0, 60, 10), Rect(0, 0, 50, 40), TRect{}},
+        {"off the destination", Rect(0, 0, 37, 23), Rect(55, 0, 90, 30), TRect{}},
+    };
+    for (const TPixelFormat Format : {pf32bit, pf16bit, pf8bit}) {
+        for (const auto& C : Cases) {
+            TPixelStore Want(50, 40, Format), Got(50, 40, Format);
+            if (Format == pf8bit) {
+                std::vector<TColor> Palette(256);
+                for (int I = 0; I < 256; ++I) Palette[size_t(I)] = RGB(I, 255 - I, (I * 37) & 255);
+                Want.SetPalette(Palette);
+                Got.SetPalette(Palette);
+            }
+            FillArea(Want, Want.Bounds(), RGB(1, 2, 3));
+            FillArea(Got, Got.Bounds(), RGB(1, 2, 3));
+            const TPixelStore Whole = Converted(Source, Format, Want.Palette());
+            TPixelBuffer WantPixels = Want.Pixels();
+            StretchNearest(Whole.PixelsForReading(), C.From, WantPixels, C.To, C.Clip);
+            StretchNearest(Source, C.From, Got, C.To, C.Clip);
+            for (int Y = 0; Y < 40; ++Y)
+                ASSERT_EQ(0, std::memcmp(std::as_const(Got).ScanLine(Y), std::as_const(Want).ScanLine(Y), size_t(Got.BytesPerLine())))
+                    << C.Name << ", format " << int(Format) << ", row " << Y;
+        }
+    }
+}
+
 TEST(StretchBuffersRefused, PixelSizesOtherThanEqualOrFourIntoThree) {
     const TPixelSizes Refused[] = {{3, 4}, {4, 2}, {2, 3}, {3, 1}};
     for (const TPixelSizes& Sizes : Refused) {
