@@ -92,6 +92,12 @@ BAD_NAMES = [(6, "\\CON"), (6, "\\NUL.jpg"), (6, "\\AUX"), (6, "\\COM1"), (6, "\
              (7, "|"), (7, "?"), (7, "*")]
 
 
+def library_message(text):
+    """The class library ends a message with a full stop unless it ends in one already, or in
+    a character below it (a space, a quote, an asterisk)."""
+    return text if text[-1] <= "." else text + "."
+
+
 def test_names_windows_refuses_are_reported_with_nothing_lost(program):
     (program.folder / "6").mkdir()
     program.aim(7, "")
@@ -109,7 +115,7 @@ def test_names_windows_refuses_are_reported_with_nothing_lost(program):
             continue
         picture = program.window_picture(box)
         program.dismiss(box)
-        if not same_box(program.wine, picture, f"Cannot create file {name}."):
+        if not same_box(program.wine, picture, library_message(f"Cannot create file {name}")):
             failures.append(f"{name!r}: the box says something else")
         if files_in(program.folder) != ["7"]:
             failures.append(f"{name!r}: files {files_in(program.folder)}")
