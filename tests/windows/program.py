@@ -11,7 +11,7 @@ from PIL import ImageChops
 from wine_harness import WINE, build_dir, windows_program
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "desktop"))
-from mainwindow import TITLE, MainWindow, files_in, wait_until, window_picture  # noqa: E402
+from mainwindow import MainWindow, files_in, wait_until, window_picture  # noqa: E402
 
 SETTINGS_TITLE = "Настройка"
 BUTTON_ROWS = 40      # the OK button and the margins round it, at the foot of a box
@@ -64,21 +64,28 @@ def temporaries(folder):
     return [f for f in files_in(folder) if Path(f).name.startswith(".shot-")]
 
 
-def reference_box(wine, caption, text):
-    """A plain error box with that caption and text on the same display, as a picture."""
-    app = wine.start(windows_program("reference_box"), caption, text, cwd="/")
+def reference_boxes(wine, caption, texts):
+    """Plain error boxes with that caption and each of texts on the same display, as pictures:
+    one program shows them in turn, each dismissed with Return once it is read."""
+    app = wine.start(windows_program("reference_box"), caption, *texts, cwd="/")
+    pictures = []
     try:
-        box = wait_until(lambda: (wine.xserver.windows_of(app.pid) or [None])[0], 30,
-                         what="the reference box")
-        return window_picture(wine.xserver, box)
+        for text in texts:
+            box = wait_until(lambda: (wine.xserver.windows_of(app.pid) or [None])[0], 30,
+                             what=f"the reference box for {text!r}")
+            pictures.append(window_picture(wine.xserver, box))
+            wine.xserver.activate(box)
+            wine.xserver.key("Return")
+            wait_until(lambda: box not in wine.xserver.windows_of(app.pid), 10,
+                       what="the reference box to close")
+        return pictures
     finally:
         app.terminate()
 
 
-def same_box(wine, picture, text):
-    """Whether the box picture shows the icon and text of a plain box with that text. Its OK
-    button is left out: the pointer, still where the click was, may be over it."""
-    reference = reference_box(wine, TITLE, text)
+def same_box(reference, picture):
+    """Whether the box picture shows the icon and text of the reference box. Its OK button is
+    left out: the pointer, still where the click was, may be over it."""
     if reference.size != picture.size:
         return False
     above_button = (0, 0, picture.width, picture.height - BUTTON_ROWS)

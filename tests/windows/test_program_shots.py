@@ -6,39 +6,15 @@ person's session would; each case aims its next file's number itself."""
 import time
 
 import pytest
-from PIL import Image
 
 from program import (SETTINGS_KEYS, SETTINGS_TITLE, START_KEYS, STOP_KEYS, EXIT_KEYS,
-                     WineProgram, same_box, temporaries)
-from wine_harness import WinePrefix, XServer
-from mainwindow import files_in, wait_until
-from pictures import assert_shot_of, bmp_layout, known_picture
+                     reference_boxes, same_box, temporaries)
+from mainwindow import TITLE, files_in, wait_until
+from pictures import assert_shot_of, bmp_layout
 
 PERIOD = 2.0
 SLACK = 0.5
 FRAME_MARGIN = 30    # the window manager's title bar above the window, its borders beside it
-
-
-@pytest.fixture(scope="module")
-def session(tmp_path_factory):
-    folder = tmp_path_factory.mktemp("shots")
-    with XServer(wm=True) as xserver, WinePrefix(xserver) as wine:
-        picture = known_picture()
-        xserver.set_root_picture(picture)
-        program = WineProgram(xserver, wine, folder)
-        yield program, picture
-
-
-@pytest.fixture
-def program(session):
-    program, _ = session
-    if program.app.returncode is not None:
-        pytest.fail(f"the program has ended ({program.app.returncode})")
-    for name in files_in(program.folder):
-        (program.folder / name).unlink()
-    yield program
-    if program.app.returncode is None and program.error_box_open():
-        program.dismiss(program.wait_error_box())
 
 
 def hidden_by(program):
@@ -65,7 +41,8 @@ def test_a_name_that_is_no_number_is_reported_and_counted(program):
     box = program.wait_error_box()
     picture = program.window_picture(box)
     program.dismiss(box)
-    assert same_box(program.wine, picture, "'abc' is not a valid integer value.")
+    reference, = reference_boxes(program.wine, TITLE, ["'abc' is not a valid integer value."])
+    assert same_box(reference, picture)
     assert files_in(program.folder) == []
     # The counter moved on: with "Имя:" 0 the next file is one past the failed shot.
     program.set_name("0")
@@ -81,47 +58,6 @@ def test_cyrillic_names(program, suffix):
     path = program.wait_file(f"5{suffix}")
     assert bmp_layout(path) == (1200, 900, 24)
     assert files_in(program.folder) == [f"5{suffix}"]
-
-
-# Names Windows refuses, as the fields make them (the number, then the suffix): device names
-# in the folder "6" (the name is the device's alone, with or without an extension), a trailing
-# dot or space after "7" (which Windows would strip, writing over the earlier file "7"), and
-# the characters no name may hold.
-BAD_NAMES = [(6, "\\CON"), (6, "\\NUL.jpg"), (6, "\\AUX"), (6, "\\COM1"), (6, "\\LPT1.bmp"),
-             (6, "\\con.txt"), (7, "."), (7, " "), (7, ". "), (7, "<>"), (7, ":x"), (7, '"'),
-             (7, "|"), (7, "?"), (7, "*")]
-
-
-def library_message(text):
-    """The class library ends a message with a full stop unless it ends in one already, or in
-    a character below it (a space, a quote, an asterisk)."""
-    return text if text[-1] <= "." else text + "."
-
-
-def test_names_windows_refuses_are_reported_with_nothing_lost(program):
-    (program.folder / "6").mkdir()
-    program.aim(7, "")
-    program.shoot_one()
-    earlier = program.wait_file("7").read_bytes()
-    failures = []
-    for number, suffix in BAD_NAMES:
-        name = f"{number}{suffix}"
-        program.aim(number, suffix)
-        program.shoot_one()
-        try:
-            box = program.wait_error_box()
-        except AssertionError:
-            failures.append(f"{name!r}: no error box; files {files_in(program.folder)}")
-            continue
-        picture = program.window_picture(box)
-        program.dismiss(box)
-        if not same_box(program.wine, picture, library_message(f"Cannot create file {name}")):
-            failures.append(f"{name!r}: the box says something else")
-        if files_in(program.folder) != ["7"]:
-            failures.append(f"{name!r}: files {files_in(program.folder)}")
-        if (program.folder / "7").read_bytes() != earlier:
-            failures.append(f"{name!r}: the earlier file changed")
-    assert failures == []
 
 
 def series_times(program, keys_to_start, count, period):

@@ -1,5 +1,5 @@
-// A plain error box with the caption and text of its two arguments, as the tests' reference
-// for how the program's own box must look.
+// Plain error boxes with the caption of its first argument and, one after another, the texts
+// of the others, as the tests' reference for how the program's own boxes must look.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -7,7 +7,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     int Count = 0;
     LPWSTR* Arguments = ::CommandLineToArgvW(::GetCommandLineW(), &Count);
     if (Arguments == nullptr || Count < 3) return 2;
-    ::MessageBoxW(nullptr, Arguments[2], Arguments[1], MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    for (int Text = 2; Text < Count; ++Text)
+        ::MessageBoxW(nullptr, Arguments[Text], Arguments[1], MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     ::LocalFree(Arguments);
     return 0;
 }
