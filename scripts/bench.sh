@@ -57,3 +57,14 @@ echo "== series_bench"
 # SCREENSHOT_BENCH_BEFORE=path/to/another/screenshot compares that build on the slow disk too.
 echo "== slow_disk_bench"
 "$python" "$repo/bench/slow_disk_bench.py" "$build" ${SCREENSHOT_BENCH_BEFORE:+--before "$SCREENSHOT_BENCH_BEFORE"}
+# The Windows program under Wine beside this build, where a Windows build is there (it is not
+# made here: scripts/build-windows.sh takes minutes).
+windows_build="${SCREENSHOT_BENCH_WINDOWS:-$repo/build-windows}"
+if [ -f "$windows_build/screenshot.exe" ]; then
+  windows_build="$(cd "$windows_build" && pwd)"   # Wine wants its prefix as an absolute path
+  echo "== program_shot under Wine ($windows_build)"
+  "$repo/tests/windows/wine-prefix.sh" start "$windows_build/wine-prefix"
+  SCREENSHOT_WINE_BUILD="$windows_build" SCREENSHOT_WINE_PREFIX="$windows_build/wine-prefix" \
+    "$python" "$repo/tests/windows/bench_program_shot.py" 20 "$build/screenshot" || true
+  "$repo/tests/windows/wine-prefix.sh" stop "$windows_build/wine-prefix"
+fi
