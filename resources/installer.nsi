@@ -34,6 +34,7 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "${PUBLISHER}"
 !include MultiUser.nsh
 !include MUI2.nsh
 !include FileFunc.nsh
+!include LogicLib.nsh
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -63,7 +64,13 @@ Section
   File "/oname=LICENSE.txt" "${LICENSE}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   ; Shots go to the current folder: started from the Start menu, that is the user's Pictures.
-  SetOutPath "$PICTURES"
+  ; A shortcut for all users names each one's own (the shell expands it when it starts the
+  ; program), not the shared Pictures the all-users context gives.
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    StrCpy $OUTDIR "%USERPROFILE%\Pictures"
+  ${Else}
+    StrCpy $OUTDIR "$PICTURES"
+  ${EndIf}
   CreateShortCut "$SMPROGRAMS\${APP_RU}.lnk" "$INSTDIR\screenshot.exe" "" "$INSTDIR\screenshot.exe" 0
   SetOutPath "$INSTDIR"
 
