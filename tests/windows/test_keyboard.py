@@ -96,6 +96,18 @@ def test_a_key_held_on_the_capture_button_takes_one_shot(program, keys, hold):
     assert program.files_after_settling(1) == ["1.jpg"]
 
 
+def test_a_letter_held_in_a_field_repeats(program):
+    """What makes the test above mean something: a held key does reach the program again and
+    again. Held in the format field, its letter repeats in the name of the next shot."""
+    program.keys("Tab", "End")
+    program.x.xdotool("keydown", "x")
+    time.sleep(1.5)
+    program.x.xdotool("keyup", "x")
+    program.keys("Tab", "space")
+    (name,) = program.files_after_settling(1)
+    assert name.startswith("1.jpgxx"), name
+
+
 def dotted_outline(difference):
     """Whether the differing pixels form a dotted rectangle: every one on the outline of their
     bounding box, and no two side by side along its top edge."""
