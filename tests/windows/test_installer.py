@@ -6,6 +6,7 @@ leaves nothing of its own and keeps the user's pictures.
 Wine gives every user administrator rights, so a per-user install here cannot show that it
 needs none; it shows where the files, the shortcut and the registry key go.
 """
+import getpass
 import re
 import struct
 import subprocess
@@ -16,12 +17,12 @@ from pathlib import Path
 import pytest
 from PIL import Image
 
-from wine_harness import WINE, WinePrefix, XServer, build_dir
+from wine_harness import WinePrefix, XServer, build_dir
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Screenshot"
 SHORTCUT = "Скриншот.lnk"
-USER = "root" if Path("/root").samefile(Path.home()) else Path.home().name
+USER = getpass.getuser()   # Wine names its user after the Unix one
 
 
 def project_version():
@@ -99,6 +100,11 @@ class Machine:
         while self.registry(hive) is not None:
             assert time.monotonic() < deadline, "the uninstaller did not finish"
             time.sleep(0.2)
+
+    def temporary_files(self):
+        """The files in the user's temporary folder, where the uninstaller runs from a copy."""
+        temp = self.drive / "users" / USER / "Temp"
+        return sorted(str(p.relative_to(temp)) for p in temp.rglob("*") if not p.is_dir())
 
     def start_menu(self, all_users):
         if all_users:
@@ -212,6 +218,7 @@ def test_all_users_install_shortcut_shot_and_uninstall(package, machine):
 
     # The picture is a bitmap whatever its name says, as on Linux.
     assert take_shot_through_shortcut(machine, shortcut) == ("BMP", (1200, 900))
+    temporary = machine.temporary_files()
     own_picture = machine.pictures / "holiday.png"
     Image.new("RGB", (4, 4), (1, 2, 3)).save(own_picture)
 
@@ -220,6 +227,10 @@ def test_all_users_install_shortcut_shot_and_uninstall(package, machine):
     assert not shortcut.exists()
     assert machine.registry("HKLM") is None and machine.registry("HKCU") is None
     assert sorted(p.name for p in machine.pictures.iterdir()) == ["1.jpg", "holiday.png"]
+    # The uninstaller's running copy goes at the next start of Windows, as it asked (its
+    # empty folder stays, as NSIS leaves it).
+    machine.run("wineboot", "--restart")
+    assert machine.temporary_files() == temporary
 
 
 def test_current_user_install_and_uninstall(package, machine):
