@@ -276,3 +276,11 @@ def test_zip_holds_the_program_and_the_licence(package):
         assert sorted(z.namelist()) == ["LICENSE.txt", "screenshot.exe"]
         assert z.read("screenshot.exe") == exe.read_bytes()
         assert z.read("LICENSE.txt") == (ROOT / "LICENSE").read_bytes()
+
+
+def test_without_s_the_installer_asks_in_russian(package, machine):
+    _, setup, _ = package
+    machine.wine.start(setup, cwd=machine.drive)
+    # NSIS's Russian title; its first page asks for all users or the current user alone.
+    machine.wine.xserver.run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^Установка Скриншот", timeout=30)
+    assert machine.registry("HKLM") is None and machine.registry("HKCU") is None, "nothing before it is asked"
