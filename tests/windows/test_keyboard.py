@@ -148,7 +148,7 @@ def test_focus_rectangle_only_while_the_keyboard_is_on_the_button(program):
 
 
 @pytest.mark.parametrize("opener", ["F10", "alt"])
-def test_menu_from_the_keyboard_opens_the_settings_and_returns_the_focus(program, opener):
+def test_alt_or_f10_then_right_and_return_open_the_settings_window(program, opener):
     program.keys("Tab", "Tab", opener, "Right", "Return")   # "Настройка" on the bar
     wait_until(lambda: program.shown(SETTINGS_TITLE), 10, what="the settings window")
 
