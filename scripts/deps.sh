@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program, its build and its tests need (only what is missing).
-# Usage: scripts/deps.sh run|package|test|bench|windows
+# Usage: scripts/deps.sh run|package|test|bench|windows|windows-package
 set -euo pipefail
 
 # qt6-wayland: the windows where there is no X server at all (a Wayland session without Xwayland);
@@ -27,6 +27,8 @@ bench_packages=(scrot maim imagemagick)   # the series benchmark compares a shot
 windows_packages=(cmake make g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine nsis xvfb xdotool openbox feh
   x11-utils x11-xserver-utils imagemagick python3 python3-pil python3-pytest)
 test_packages+=("${windows_packages[@]}")   # the Linux suite builds and runs them too
+# The Windows installer (makensis) and the portable zip (python3's zipfile).
+windows_package_packages=(nsis python3)
 
 packages=("${run_packages[@]}")
 case "${1:-run}" in
@@ -35,7 +37,8 @@ case "${1:-run}" in
   test) packages+=("${test_packages[@]}" "${package_packages[@]}" "${package_check_packages[@]}") ;;
   bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
   windows) packages=("${windows_packages[@]}") ;;
-  *) echo "usage: $0 run|package|test|bench|windows" >&2; exit 2 ;;
+  windows-package) packages=("${windows_package_packages[@]}") ;;
+  *) echo "usage: $0 run|package|test|bench|windows|windows-package" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -256,9 +256,11 @@ void TWin32FormWindow::Blit(HDC DC, const RECT& Area) {
     const LONG Right = std::min<LONG>(Area.right, FPixels.Width), Bottom = std::min<LONG>(Area.bottom, FPixels.Height);
     if (Right <= Area.left || Bottom <= Area.top) return;
     GdiFlush();
-    // Rows counted from the top: with a top-down picture, the first scan line is row 0.
+    // The source row is counted from the picture's bottom edge even for a top-down picture:
+    // counted from the top, every area but one reaching the bottom showed other rows.
     SetDIBitsToDevice(DC, Area.left, Area.top, static_cast<DWORD>(Right - Area.left), static_cast<DWORD>(Bottom - Area.top),
-                      Area.left, Area.top, 0, static_cast<UINT>(FPixels.Height), FPixels.Bits, &Info, DIB_RGB_COLORS);
+                      Area.left, FPixels.Height - Bottom, 0, static_cast<UINT>(FPixels.Height), FPixels.Bits, &Info,
+                      DIB_RGB_COLORS);
 }
 
 void TWin32FormWindow::Invalidate(const RECT& Area) { InvalidateRect(FWindow, &Area, FALSE); }
