@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iterator>
 #include "CaptureFailure.h"
+#include "EventLoop.h"
 #include "GnomeDisplayConfig.h"
 #include "OutputTransform.h"
 #include "ScreenConversions.h"
@@ -123,8 +124,8 @@ bool TWaylandScreen::FindRoute() {
                     }
                     FScreenCast = std::make_unique<TPortalScreenCast>();
                     FAsking = std::make_unique<TAskingCapture>(*FScreenCast);
-                    // Post routines run while Qt's application, and its bus, are still there.
-                    if (!ClosedAtExit) qAddPostRoutine(&CloseAtExit);
+                    // Shutdown hooks run while the toolkit's application, and its bus, are still there.
+                    if (!ClosedAtExit) EventLoop().AtShutdown(&CloseAtExit);
                     ClosedAtExit = this;
                 }
                 return true;

@@ -10,6 +10,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include "CaptureFailure.h"
+#include "EventLoop.h"
 #include "ScreenConversions.h"
 #include "X11Damage.h"
 
@@ -266,10 +267,10 @@ TX11ScreenSource::TConnection* TX11ScreenSource::ConnectionState() {
     }
     FState->Monitors = HasMonitors(Connection);
     FState->Shm = HasShm(Connection);
-    // Post routines run while Qt's connection is still open: the last moment to detach.
+    // Shutdown hooks run while the toolkit's connection is still open: the last moment to detach.
     if (!FForgottenAtExit) {
         FForgottenAtExit = this;
-        qAddPostRoutine(&TX11ScreenSource::ForgetAtExit);
+        EventLoop().AtShutdown(&TX11ScreenSource::ForgetAtExit);
     }
     return FState.get();
 }
