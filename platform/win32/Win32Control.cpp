@@ -2,6 +2,7 @@
 
 #include <vector>
 #include "Utf16.h"
+#include "WindowClass.h"
 
 namespace platform {
 
@@ -57,12 +58,7 @@ TWin32Control* TWin32Control::Of(HWND Window) {
 
 HWND TWin32Control::ParkingWindow() {
     static const HWND Parking = [] {
-        WNDCLASSEXW Class{};
-        Class.cbSize = sizeof Class;
-        Class.lpszClassName = ParkingClass;
-        Class.hInstance = GetModuleHandleW(nullptr);
-        Class.lpfnWndProc = &ParkingProc;
-        RegisterClassExW(&Class);
+        RegisterWindowClass(ParkingClass, &ParkingProc);
         return CreateWindowExW(0, ParkingClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
     }();

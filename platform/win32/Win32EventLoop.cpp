@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include "Win32FormWindow.h"
+#include "WindowClass.h"
 
 namespace platform {
 
@@ -29,15 +30,7 @@ void SetFineTimers(bool Fine) {
 // The console's handler runs on a thread of the system's: it can only post.
 std::atomic<HWND> ConsoleTarget{nullptr};
 
-void RegisterClassOnce() {
-    WNDCLASSEXW Class{};
-    Class.cbSize = sizeof Class;
-    Class.lpszClassName = ClassName;
-    Class.hInstance = GetModuleHandleW(nullptr);
-    Class.lpfnWndProc = DefWindowProcW;
-    static const ATOM Atom = RegisterClassExW(&Class);
-    (void)Atom;
-}
+void RegisterClassOnce() { RegisterWindowClass(ClassName, DefWindowProcW); }
 }  // namespace
 
 struct TWin32EventLoop::TDelayed {

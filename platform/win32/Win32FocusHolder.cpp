@@ -2,6 +2,7 @@
 
 #include <string>
 #include "Win32FormWindow.h"
+#include "WindowClass.h"
 
 namespace platform {
 
@@ -9,15 +10,7 @@ namespace {
 constexpr wchar_t ClassName[] = L"ScreenshotFocusHolder";
 
 HWND MakeHolder() {
-    static const ATOM Atom = [] {
-        WNDCLASSEXW Class{};
-        Class.cbSize = sizeof Class;
-        Class.lpszClassName = ClassName;
-        Class.hInstance = GetModuleHandleW(nullptr);
-        Class.lpfnWndProc = DefWindowProcW;
-        return RegisterClassExW(&Class);
-    }();
-    (void)Atom;
+    RegisterWindowClass(ClassName, DefWindowProcW);
     HWND Window = CreateWindowExW(WS_EX_TRANSPARENT, ClassName, L"", WS_CHILD | WS_TABSTOP, 0, 0, 0, 0,
                                   TWin32Control::ParkingWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
     // An empty shape: the form's clipping of its children leaves the control's pixels alone,

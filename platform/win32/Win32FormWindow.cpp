@@ -6,25 +6,18 @@
 #include "Win32Control.h"
 #include "Win32EventLoop.h"
 #include "Win32FocusHolder.h"
+#include "WindowClass.h"
 
 namespace platform {
 
 namespace {
 constexpr wchar_t ClassName[] = L"ScreenshotForm";
 
+// The double click reaches the router as a second press, as it does on Linux.
 void RegisterClassOnce() {
-    static const ATOM Atom = [] {
-        WNDCLASSEXW Class{};
-        Class.cbSize = sizeof Class;
-        Class.lpszClassName = ClassName;
-        Class.hInstance = GetModuleHandleW(nullptr);
-        Class.lpfnWndProc = DefWindowProcW;
-        Class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
-        // The double click reaches the router as a second press, as it does on Linux.
-        Class.style = CS_DBLCLKS;
-        return RegisterClassExW(&Class);
-    }();
-    (void)Atom;
+    static const bool Registered =
+        (RegisterWindowClass(ClassName, DefWindowProcW, CS_DBLCLKS, LoadCursorW(nullptr, MAKEINTRESOURCEW(32512))), true);
+    (void)Registered;
 }
 
 DWORD StyleOf(TWin32FrameIcons Icons) {

@@ -1,4 +1,5 @@
 #include "Win32Timer.h"
+#include "WindowClass.h"
 
 namespace platform {
 
@@ -7,15 +8,7 @@ constexpr wchar_t ClassName[] = L"ScreenshotTimers";
 }  // namespace
 
 TWin32TimerService::TWin32TimerService() {
-    static const ATOM Atom = [] {
-        WNDCLASSEXW Class{};
-        Class.cbSize = sizeof Class;
-        Class.lpszClassName = ClassName;
-        Class.hInstance = GetModuleHandleW(nullptr);
-        Class.lpfnWndProc = &WindowProc;
-        return RegisterClassExW(&Class);
-    }();
-    (void)Atom;
+    RegisterWindowClass(ClassName, &WindowProc);
     FWindow = CreateWindowExW(0, ClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
 }
