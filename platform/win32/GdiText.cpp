@@ -22,14 +22,14 @@ std::wstring MessageFontName() {
     return Gui.lfFaceName;
 }
 
-LOGFONTW LogFontOf(const TGdiFontSpec& Spec, const std::wstring& Face) {
+LOGFONTW LogFontOf(const TGdiFontRequest& Wanted, const std::wstring& Face) {
     LOGFONTW Log{};
-    Log.lfHeight = -Spec.Height;
-    Log.lfWeight = Spec.Bold ? FW_BOLD : FW_NORMAL;
-    Log.lfItalic = Spec.Italic;
-    Log.lfUnderline = Spec.Underline;
-    Log.lfStrikeOut = Spec.StrikeOut;
-    Log.lfCharSet = static_cast<BYTE>(Spec.Charset);
+    Log.lfHeight = -Wanted.Height;
+    Log.lfWeight = Wanted.Bold ? FW_BOLD : FW_NORMAL;
+    Log.lfItalic = Wanted.Italic;
+    Log.lfUnderline = Wanted.Underline;
+    Log.lfStrikeOut = Wanted.StrikeOut;
+    Log.lfCharSet = static_cast<BYTE>(Wanted.Charset);
     Log.lfOutPrecision = OUT_DEFAULT_PRECIS;
     Log.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     // Plain pixels, as the Linux build draws its text: no smoothing to differ by desktop.
@@ -61,31 +61,31 @@ TGdiText::~TGdiText() {
     if (FOldBitmap) SelectObject(FDC, FOldBitmap);
     if (FBitmap) DeleteObject(FBitmap);
     DeleteDC(FDC);
-    for (auto& [Spec, Font] : FFonts) DeleteObject(Font);
+    for (auto& [Wanted, Font] : FFonts) DeleteObject(Font);
 }
 
-HFONT TGdiText::Font(const TGdiFontSpec& Spec) {
-    if (const auto It = FFonts.find(Spec); It != FFonts.end()) return It->second;
-    std::wstring Face = Widen(Spec.Name);
-    if (!FontInstalled(Face, Spec.Charset)) Face = MessageFontName();
-    const LOGFONTW Log = LogFontOf(Spec, Face);
+HFONT TGdiText::Font(const TGdiFontRequest& Wanted) {
+    if (const auto It = FFonts.find(Wanted); It != FFonts.end()) return It->second;
+    std::wstring Face = Widen(Wanted.Name);
+    if (!FontInstalled(Face, Wanted.Charset)) Face = MessageFontName();
+    const LOGFONTW Log = LogFontOf(Wanted, Face);
     HFONT Made = CreateFontIndirectW(&Log);
     if (!Made) Made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    FFonts.emplace(Spec, Made);
+    FFonts.emplace(Wanted, Made);
     return Made;
 }
 
-std::string TGdiText::FaceOf(const TGdiFontSpec& Spec) {
-    HGDIOBJ Old = SelectObject(FDC, Font(Spec));
+std::string TGdiText::FaceOf(const TGdiFontRequest& Wanted) {
+    HGDIOBJ Old = SelectObject(FDC, Font(Wanted));
     wchar_t Face[LF_FACESIZE] = {};
     GetTextFaceW(FDC, LF_FACESIZE, Face);
     SelectObject(FDC, Old);
     return Narrow(Face);
 }
 
-SIZE TGdiText::Measure(const TGdiFontSpec& Spec, const std::string& Text) {
+SIZE TGdiText::Measure(const TGdiFontRequest& Wanted, const std::string& Text) {
     const std::wstring Wide = Widen(Text);
-    HGDIOBJ Old = SelectObject(FDC, Font(Spec));
+    HGDIOBJ Old = SelectObject(FDC, Font(Wanted));
     SIZE Size{0, 0};
     GetTextExtentPoint32W(FDC, Wide.c_str(), static_cast<int>(Wide.size()), &Size);
     if (Wide.empty()) {
@@ -119,11 +119,11 @@ bool TGdiText::Scratch(int Width, int Height) {
     return true;
 }
 
-bool TGdiText::RenderLetters(int Width, int Height, int X, int Y, const TGdiFontSpec& Spec, const std::string& Text) {
+bool TGdiText::RenderLetters(int Width, int Height, int X, int Y, const TGdiFontRequest& Wanted, const std::string& Text) {
     if (Width <= 0 || Height <= 0 || !Scratch(Width, Height)) return false;
     for (int Row = 0; Row < Height; ++Row) std::memset(FBits + static_cast<ptrdiff_t>(Row) * FWidth * 4, 0, static_cast<size_t>(Width) * 4);
     const std::wstring Wide = Widen(Text);
-    HGDIOBJ Old = SelectObject(FDC, Font(Spec));
+    HGDIOBJ Old = SelectObject(FDC, Font(Wanted));
     SetTextColor(FDC, RGB(255, 255, 255));
     const RECT Inside{0, 0, Width, Height};
     ExtTextOutW(FDC, X, Y, ETO_CLIPPED, &Inside, Wide.c_str(), static_cast<UINT>(Wide.size()), nullptr);
@@ -134,11 +134,11 @@ bool TGdiText::RenderLetters(int Width, int Height, int X, int Y, const TGdiFont
 
 // GDI draws into a DIB of its own; the core's pixels under the clipped area are copied in
 // first and back after, so the text lies over what was there (a transparent label).
-void TGdiText::Draw(TGdiPixels Target, const RECT& Clip, int X, int Y, const TGdiFontSpec& Spec, const std::string& Text,
+void TGdiText::Draw(TGdiPixels Target, const RECT& Clip, int X, int Y, const TGdiFontRequest& Wanted, const std::string& Text,
                     COLORREF Colour) {
     RECT Area{std::max<LONG>(Clip.left, 0), std::max<LONG>(Clip.top, 0), std::min<LONG>(Clip.right, Target.Width),
               std::min<LONG>(Clip.bottom, Target.Height)};
-    const SIZE Size = Measure(Spec, Text);
+    const SIZE Size = Measure(Wanted, Text);
     Area.left = std::max<LONG>(Area.left, X);
     Area.top = std::max<LONG>(Area.top, Y);
     Area.right = std::min<LONG>(Area.right, X + Size.cx + Size.cy);   // italics and overhangs reach past the extent
@@ -156,7 +156,7 @@ void TGdiText::Draw(TGdiPixels Target, const RECT& Clip, int X, int Y, const TGd
     };
     Copy(true);
     const std::wstring Wide = Widen(Text);
-    HGDIOBJ Old = SelectObject(FDC, Font(Spec));
+    HGDIOBJ Old = SelectObject(FDC, Font(Wanted));
     SetTextColor(FDC, Colour);
     const RECT Inside{0, 0, Width, Height};
     ExtTextOutW(FDC, X - Area.left, Y - Area.top, ETO_CLIPPED, &Inside, Wide.c_str(), static_cast<UINT>(Wide.size()), nullptr);

@@ -5,13 +5,13 @@
 
 namespace platform {
 
-TGdiFontSpec FontSpecOf(const TFont& Font) {
-    TGdiFontSpec Spec;
-    Spec.Name = Font.Name();
-    Spec.Height = Font.Height();
-    Spec.Charset = static_cast<int>(Font.Charset());
-    Spec.Bold = Font.Bold();
-    return Spec;
+TGdiFontRequest FontSpecOf(const TFont& Font) {
+    TGdiFontRequest Wanted;
+    Wanted.Name = Font.Name();
+    Wanted.Height = Font.Height();
+    Wanted.Charset = static_cast<int>(Font.Charset());
+    Wanted.Bold = Font.Bold();
+    return Wanted;
 }
 
 int TGdiTextRenderer::TextWidth(const TFont& Font, const String& Text) { return FText.Measure(FontSpecOf(Font), Text).cx; }
@@ -23,15 +23,15 @@ HFONT TGdiTextRenderer::FontOf(const TFont& Font) { return FText.Font(FontSpecOf
 void TGdiTextRenderer::DrawText(TPixelStore& Into, int X, int Y, const TFont& Font, TColor Rgb, const String& Text,
                                 const TRect& Clip) {
     if (Into.Format() == pf8bit || Into.Empty()) return;
-    const TGdiFontSpec Spec = FontSpecOf(Font);
-    const SIZE Size = FText.Measure(Spec, Text);
+    const TGdiFontRequest Wanted = FontSpecOf(Font);
+    const SIZE Size = FText.Measure(Wanted, Text);
     // The letters' cell, with room for what leans past the advance; within Clip and the store.
     RECT Area{std::max({Clip.Left, X, 0}), std::max({Clip.Top, Y, 0}),
               std::min({Clip.Right, static_cast<int>(X + Size.cx + Size.cy), Into.Width()}),
               std::min({Clip.Bottom, static_cast<int>(Y + Size.cy), Into.Height()})};
     if (Area.right <= Area.left || Area.bottom <= Area.top) return;
     const uint32_t Value = PixelValueOf(Rgb, Into.Format(), Into.Palette());
-    FText.ForEachLetterPixel(Area, X, Y, Spec, Text, [&](int PixelX, int PixelY) { SetPixelValueAt(Into, PixelX, PixelY, Value); });
+    FText.ForEachLetterPixel(Area, X, Y, Wanted, Text, [&](int PixelX, int PixelY) { SetPixelValueAt(Into, PixelX, PixelY, Value); });
 }
 
 TGdiTextRenderer& GdiTextRenderer() {

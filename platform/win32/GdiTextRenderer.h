@@ -19,7 +19,7 @@ private:
 };
 
 // The layer's font as GDI is asked for it: the em height in pixels, its character set.
-TGdiFontSpec FontSpecOf(const TFont& Font);
+TGdiFontRequest FontSpecOf(const TFont& Font);
 TGdiTextRenderer& GdiTextRenderer();
 
 }  // namespace platform

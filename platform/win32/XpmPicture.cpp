@@ -27,8 +27,8 @@ std::vector<std::string> QuotedStrings(std::span<const unsigned char> Text) {
     return Strings;
 }
 
-bool ColourOf(const std::string& Spec, uint32_t& Argb) {
-    std::istringstream Words(Spec);
+bool ColourOf(const std::string& Text, uint32_t& Argb) {
+    std::istringstream Words(Text);
     std::string Word;
     while (Words >> Word) {
         if (Word != "c") continue;

@@ -206,8 +206,8 @@ int main(int Argc, char** Argv) {
     // The back buffer: one colour, and text drawn by GDI into it.
     FillBuffer(Main, 0x00123456);
     const TWin32Pixels Pixels = Main.BackBuffer();
-    const TGdiFontSpec Arial{"Arial", 13, RUSSIAN_CHARSET, true};
-    const TGdiFontSpec Missing{"No Such Font Anywhere", 13, RUSSIAN_CHARSET, true};
+    const TGdiFontRequest Arial{"Arial", 13, RUSSIAN_CHARSET, true};
+    const TGdiFontRequest Missing{"No Such Font Anywhere", 13, RUSSIAN_CHARSET, true};
     const RECT Whole{0, 0, Pixels.Width, Pixels.Height};
     Text.Draw({Pixels.Bits, Pixels.Stride, Pixels.Width, Pixels.Height}, Whole, 11, 120, Arial, "Имя: 0", RGB(255, 255, 255));
     Text.Draw({Pixels.Bits, Pixels.Stride, Pixels.Width, Pixels.Height}, RECT{11, 200, 60, 230}, 11, 200, Missing,
