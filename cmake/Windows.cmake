@@ -50,7 +50,9 @@ endforeach()
 if(NOT pixel_rows_found)
   list(APPEND WIN_PLATFORM_INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/standin)
 endif()
-list(APPEND WIN_PLATFORM_INCLUDES ${CMAKE_CURRENT_SOURCE_DIR}/third_party/stb)
+# stb_image, header only, from Debian's libstb-dev: only its own folder, not the host's headers.
+find_path(STB_IMAGE_DIR stb_image.h PATHS /usr/include/stb NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+list(APPEND WIN_PLATFORM_INCLUDES ${STB_IMAGE_DIR})
 
 function(windows_target_defaults target)
   target_compile_options(${target} PRIVATE ${WIN_WARNINGS})

@@ -24,7 +24,7 @@ package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)
 bench_packages=(scrot maim imagemagick)   # the series benchmark compares a shot with scrot, maim, import
 # The Windows program, cross-built, and its tests under Wine (GoogleTest's sources, Xvfb, openbox).
-windows_packages=(cmake make g++-mingw-w64-x86-64 googletest wine wine64 fonts-wine nsis xvfb xdotool openbox feh
+windows_packages=(cmake make g++-mingw-w64-x86-64 googletest libstb-dev wine wine64 fonts-wine nsis xvfb xdotool openbox feh
   x11-utils x11-xserver-utils imagemagick python3 python3-pil python3-pytest)
 test_packages+=("${windows_packages[@]}")   # the Linux suite builds and runs them too
 # The Windows installer (makensis) and the portable zip (python3's zipfile).
