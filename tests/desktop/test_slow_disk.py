@@ -58,25 +58,35 @@ def longest_wait_of_two_shots(desktop, build_dir, window, seconds):
 
 # The screen is still read on the window's thread, which takes it a few milliseconds (several
 # times that in a sanitizer build): the slow disk may add nothing to that, and the window
-# answers within ANSWER_MS wherever the shot itself allows it.
+# answers within ANSWER_MS wherever the shot itself allows it. A busy machine can stall any
+# window once for a slice of its own; a save on the window's thread would stall it in every
+# round, for as long as the disk takes, so a round within the bound is the proof.
 def test_the_window_answers_while_the_disk_is_slow(desktop, screenshot_bin, build_dir, disk,
                                                    tmp_path):
     fast_folder = tmp_path / "fast"
     fast_folder.mkdir()
-    fast = MainWindow.start(desktop, screenshot_bin, fast_folder)
-    try:
-        on_a_fast_disk = longest_wait_of_two_shots(desktop, build_dir, fast, 3)
-    finally:
-        fast.app.terminate()
-    window = start(desktop, screenshot_bin, disk)
-    try:
-        on_the_slow_disk = longest_wait_of_two_shots(desktop, build_dir, window, SAVE_TIME + 2)
-        assert on_the_slow_disk < max(ANSWER_MS, 2 * on_a_fast_disk), \
-            f"{on_the_slow_disk} ms on the slow disk, {on_a_fast_disk} ms on a fast one"
-        wait_all_saved(window, disk, ["1.jpg", "2.jpg"])
-        assert not window.error_box_open()
-    finally:
-        window.app.terminate()
+    rounds = []
+    for _ in range(3):
+        fast = MainWindow.start(desktop, screenshot_bin, fast_folder)
+        try:
+            on_a_fast_disk = longest_wait_of_two_shots(desktop, build_dir, fast, 3)
+        finally:
+            fast.app.terminate()
+        window = start(desktop, screenshot_bin, disk)
+        try:
+            on_the_slow_disk = longest_wait_of_two_shots(desktop, build_dir, window,
+                                                         SAVE_TIME + 2)
+            wait_all_saved(window, disk, ["1.jpg", "2.jpg"])
+            assert not window.error_box_open()
+        finally:
+            window.app.terminate()
+        rounds.append((on_the_slow_disk, on_a_fast_disk))
+        if on_the_slow_disk < max(ANSWER_MS, 2 * on_a_fast_disk):
+            return
+        for name in ("1.jpg", "2.jpg"):
+            (disk.backing / name).unlink()
+    pytest.fail("the longest waits on the slow disk and on a fast one, in ms: "
+                f"{rounds}, above max({ANSWER_MS}, twice the fast one) in every round")
 
 
 def test_stop_during_a_save_takes_no_more_shots(desktop, screenshot_bin, disk):
