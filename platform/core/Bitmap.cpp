@@ -95,13 +95,23 @@ void TBitmap::Draw(TCanvas& Canvas, int X, int Y) {
     TCanvasTarget& Target = *CanvasTargetOf(Canvas);
     const TPixelPoint Origin = Target.Origin();
     const TRect Clip = Target.Clip();
-    if (&Image == &FImpl->Image) {
+    const TRect Place = Rect(X, Y, X + Width(), Y + Height());
+    if (Target.PixelsPerInch() != DesignPixelsPerInch) {
+        // A picture on a scaled form: the program's own nearest-neighbour rule, never smoothed.
+        const TRect Source = FImpl->Image.Bounds();
+        if (&Image == &FImpl->Image) {
+            const TPixelStore Snapshot = Image;
+            StretchNearest(Snapshot, Source, Image, InImage(Target, Place), Clip);
+        } else {
+            StretchNearest(FImpl->Image, Source, Image, InImage(Target, Place), Clip);
+        }
+    } else if (&Image == &FImpl->Image) {
         const TPixelStore Snapshot = Image;   // drawn onto itself: read what was there before
         DrawStore(Snapshot, Image, X + Origin.X, Y + Origin.Y, Clip);
     } else {
         DrawStore(FImpl->Image, Image, X + Origin.X, Y + Origin.Y, Clip);
     }
-    ReportChange(Target, Image, Rect(X, Y, X + Width(), Y + Height()));
+    ReportChange(Target, Image, Place);
 }
 
 void TBitmap::SaveToFile(const String& FileName) {

@@ -6,12 +6,17 @@
 
 namespace platform {
 
+constexpr int DesignPixelsPerInch = 96;
+
 struct TCanvasTarget {
     virtual ~TCanvasTarget() = default;
     // The store drawn on; nullptr while there is nothing to draw on.
     virtual TPixelStore* Image() = 0;
-    // Where the canvas's 0, 0 falls in Image.
+    // Where the canvas's 0, 0 falls, in canvas units (Image pixels at 96 pixels per inch).
     virtual TPixelPoint Origin() const { return {}; }
+    // Image pixels per inch of canvas units: a form on a scaled desktop lays its controls out
+    // at 96 and draws them at the desktop's density, letters and pictures at their new size.
+    virtual int PixelsPerInch() const { return DesignPixelsPerInch; }
     // Drawing is clipped to this rectangle of Image; one with no area means the whole store
     // (a rectangle beside the store lets nothing through).
     virtual TRect Clip() const { return {}; }
@@ -28,6 +33,16 @@ inline void SetCanvasTarget(TCanvas& Canvas, std::unique_ptr<TCanvasTarget> Targ
     TCanvasAccess::SetTarget(Canvas, std::move(Target));
 }
 inline TCanvasTarget* CanvasTargetOf(const TCanvas& Canvas) { return TCanvasAccess::Target(Canvas); }
+
+// A length or coordinate of canvas units in pixels at PixelsPerInch, rounded half away from
+// zero as MulDiv does; a rectangle's edges map one by one, so rectangles that meet still meet.
+int ScaledToPixels(int Value, int PixelsPerInch);
+TRect ScaledToPixels(const TRect& Area, int PixelsPerInch);
+// The canvas unit a pixel lies in: the inverse of ScaledToPixels, so the pixels of a scaled
+// rectangle map back into that rectangle.
+int PixelToUnit(int Pixel, int PixelsPerInch);
+// CanvasRect (canvas coordinates) in Image's pixels: moved by Origin, then scaled.
+TRect InImage(const TCanvasTarget& Target, const TRect& CanvasRect);
 
 // The store a canvas draws on; a canvas with nothing behind it cannot draw (NoCanvasDrawing).
 TPixelStore& TargetImage(const TCanvas& Canvas);

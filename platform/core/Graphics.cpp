@@ -1,5 +1,6 @@
 #include "Graphics.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -109,14 +110,24 @@ TPixelStore& PaintableImage(const TCanvas& Canvas) {
     return Image;
 }
 
-TRect InImage(const TRect& CanvasRect, const TCanvasTarget& Target) {
-    const TPixelPoint Origin = Target.Origin();
-    return Moved(CanvasRect.Normalized(), Origin.X, Origin.Y);
-}
-
 // R (canvas coordinates) in a plain colour, as far as the target lets drawing reach.
 void Fill(TPixelStore& Image, TCanvasTarget& Target, const TRect& R, TColor Color) {
-    FillArea(Image, Intersection(InImage(R, Target), DrawableArea(Target, Image)), ColorToRGB(Color));
+    FillArea(Image, Intersection(InImage(Target, R), DrawableArea(Target, Image)), ColorToRGB(Color));
+}
+
+int PixelsPerInchOf(const TCanvasTarget* Target) { return Target ? Target->PixelsPerInch() : DesignPixelsPerInch; }
+
+// The font as the target's pixels show it: its height scaled with them.
+TFont AtDensity(const TFont& Font, int PixelsPerInch) {
+    TFont Scaled = Font;
+    Scaled.SetHeight(ScaledToPixels(Font.Height(), PixelsPerInch));
+    return Scaled;
+}
+
+// Pixels measured at that density in canvas units, rounded up: a cell that size holds them.
+int UnitsCovering(int Pixels, int PixelsPerInch) {
+    if (PixelsPerInch == DesignPixelsPerInch) return Pixels;
+    return static_cast<int>((static_cast<long long>(Pixels) * DesignPixelsPerInch + PixelsPerInch - 1) / PixelsPerInch);
 }
 }  // namespace
 
@@ -146,58 +157,61 @@ void TCanvas::FrameRect(const TRect& R) {
     ReportChange(*FTarget, Image, A);
 }
 
-// Like the GDI call: the dots start at R's top-left corner and alternate along its outline.
+// Like the GDI call: the dots start at R's top-left corner and alternate along its outline. On
+// a scaled target the outline and its dots are as thick as one canvas unit's pixels.
 void TCanvas::DrawFocusRect(const TRect& R) {
     TPixelStore& Image = PaintableImage(*this);
-    const TRect A = R.Normalized();
+    const TRect A = InImage(*FTarget, R);
     if (!HasArea(A)) return;
-    const TPixelPoint Origin = FTarget->Origin();
+    const int Dot = std::max(1, ScaledToPixels(1, FTarget->PixelsPerInch()));
     const TRect Clip = DrawableArea(*FTarget, Image);
-    auto Dot = [&](int X, int Y) {
-        const int AtX = X + Origin.X, AtY = Y + Origin.Y;
-        const bool Inside = AtX >= Clip.Left && AtX < Clip.Right && AtY >= Clip.Top && AtY < Clip.Bottom;
-        if ((X - A.Left + Y - A.Top) % 2 == 0 && Inside) InvertPixel(Image, AtX, AtY);
+    auto Mark = [&](int X, int Y) {
+        const bool Inside = X >= Clip.Left && X < Clip.Right && Y >= Clip.Top && Y < Clip.Bottom;
+        if (((X - A.Left) / Dot + (Y - A.Top) / Dot) % 2 == 0 && Inside) InvertPixel(Image, X, Y);
     };
-    const int Right = A.Right - 1, Bottom = A.Bottom - 1;
-    for (int X = A.Left; X <= Right; ++X) {
-        Dot(X, A.Top);
-        if (A.Height() > 1) Dot(X, Bottom);
+    for (int Y = A.Top; Y < A.Bottom; ++Y) {
+        const bool Edge = Y < A.Top + Dot || Y >= A.Bottom - Dot;
+        for (int X = A.Left; X < A.Right; ++X)
+            if (Edge || X < A.Left + Dot || X >= A.Right - Dot) Mark(X, Y);
+            else X = std::max(X, A.Right - Dot - 1);   // on to the right-hand edge
     }
-    for (int Y = A.Top + 1; Y < Bottom; ++Y) {
-        Dot(A.Left, Y);
-        if (A.Width() > 1) Dot(Right, Y);
-    }
-    ReportChange(*FTarget, Image, A);
+    ReportChange(*FTarget, Image, R);
 }
 
 void TCanvas::TextOut(int X, int Y, const String& Text) {
     TPixelStore& Image = PaintableImage(*this);
     TTextRenderer& Renderer = TextRenderer();
-    const TRect Cell = Rect(X, Y, X + Renderer.TextWidth(FFont, Text), Y + Renderer.FontHeight(FFont));
+    const TRect Cell = Rect(X, Y, X + TextWidth(Text), Y + TextHeight(Text));
     if (FBrush.Style() != bsClear) Fill(Image, *FTarget, Cell, FBrush.Color());
     const TRect Clip = DrawableArea(*FTarget, Image);
     if (HasArea(Clip)) {
+        const int PixelsPerInch = FTarget->PixelsPerInch();
         const TPixelPoint Origin = FTarget->Origin();
-        Renderer.DrawText(Image, X + Origin.X, Y + Origin.Y, FFont, ColorToRGB(FFont.Color()), Text, Clip);
+        Renderer.DrawText(Image, ScaledToPixels(X + Origin.X, PixelsPerInch), ScaledToPixels(Y + Origin.Y, PixelsPerInch),
+                          AtDensity(FFont, PixelsPerInch), ColorToRGB(FFont.Color()), Text, Clip);
     }
     ReportChange(*FTarget, Image, Cell);
 }
 
-int TCanvas::TextWidth(const String& Text) { return TextRenderer().TextWidth(FFont, Text); }
+int TCanvas::TextWidth(const String& Text) {
+    const int PixelsPerInch = PixelsPerInchOf(FTarget.get());
+    return UnitsCovering(TextRenderer().TextWidth(AtDensity(FFont, PixelsPerInch), Text), PixelsPerInch);
+}
 
 int TCanvas::TextHeight(const String& Text) {
     (void)Text;   // one line: the font's height, whatever the letters
-    return TextRenderer().FontHeight(FFont);
+    const int PixelsPerInch = PixelsPerInchOf(FTarget.get());
+    return UnitsCovering(TextRenderer().FontHeight(AtDensity(FFont, PixelsPerInch)), PixelsPerInch);
 }
 
 void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRect) {
     TPixelStore& Image = TargetImage(*this);
-    const TRect DestInImage = InImage(Dest, *FTarget);
+    const TRect DestInImage = InImage(*FTarget, Dest);
     if (Source.Handle()) {
         Source.Handle()->StretchTo(Image, DestInImage, FTarget->Clip(), SourceRect);
     } else {
         const TPixelStore& From = TargetImage(Source);
-        const TRect SourceInImage = InImage(SourceRect, *Source.FTarget);
+        const TRect SourceInImage = InImage(*Source.FTarget, SourceRect);
         // A copy within one store must not read what it has already written.
         if (&From == &Image) {
             const TPixelStore Snapshot = From;
@@ -211,8 +225,8 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas& Source, const TRect& SourceRe
 
 TColor TCanvas::Pixel(int X, int Y) {
     const TPixelStore& Image = TargetImage(*this);
-    const TPixelPoint Origin = FTarget->Origin();
-    const int AtX = X + Origin.X, AtY = Y + Origin.Y;
+    const TRect At = InImage(*FTarget, Rect(X, Y, X + 1, Y + 1));
+    const int AtX = At.Left, AtY = At.Top;
     if (AtX < 0 || AtY < 0 || AtX >= Image.Width() || AtY >= Image.Height()) return InvalidColor;
     return PixelColorAt(Image, AtX, AtY);
 }

@@ -42,11 +42,15 @@ struct TControlTarget : TCanvasTarget {
         const TRect Place = RectOnForm(Control);
         return {Place.Left, Place.Top};
     }
+    int PixelsPerInch() const override {
+        TWin32Form* Form = Win32FormOf(Control);
+        return Form ? Form->PixelsPerInch() : DesignPixelsPerInch;
+    }
     TRect Clip() const override {
         TWin32Form* Form = Win32FormOf(Control);
         if (!Form) return {-1, -1, -1, -1};   // beside any store: nothing gets through
         if (Form->PaintingControl() == &Control) return Form->PaintClip();
-        const TRect Visible = Intersection(RectOnForm(Control), Form->Buffer().Bounds());
+        const TRect Visible = Intersection(Form->InPixels(RectOnForm(Control)), Form->Buffer().Bounds());
         return HasArea(Visible) ? Visible : TRect{-1, -1, -1, -1};
     }
     void Changed(const TRect& Area) override {
@@ -69,13 +73,15 @@ TWin32Form::~TWin32Form() {
 
 TWin32FormHandlers TWin32Form::Handlers() {
     TWin32FormHandlers Handlers;
+    // The pointer in the window's pixels, the router in the form's units.
     Handlers.MouseDown = [this](int X, int Y, TMouseButton Button, TShiftState Shift, bool Double) {
-        FRouter.Press(X, Y, Button, Shift, Double);
+        FRouter.Press(ToUnit(X), ToUnit(Y), Button, Shift, Double);
     };
     Handlers.MouseUp = [this](int X, int Y, TMouseButton Button, TShiftState Shift, bool AllUp) {
-        FRouter.Release(X, Y, Button, Shift, AllUp);
+        FRouter.Release(ToUnit(X), ToUnit(Y), Button, Shift, AllUp);
     };
-    Handlers.MouseMove = [this](int X, int Y, TShiftState Shift) { FRouter.Move(X, Y, Shift); };
+    Handlers.MouseMove = [this](int X, int Y, TShiftState Shift) { FRouter.Move(ToUnit(X), ToUnit(Y), Shift); };
+    Handlers.DpiChanged = [this](UINT, const RECT& Suggested) { Rescale(Suggested); };
     Handlers.MouseLeave = [this] { FRouter.Leave(); };
     Handlers.CloseRequested = [this] {
         TForm* Form = &FForm;
@@ -113,26 +119,58 @@ void TWin32Form::SetBorderIcons(TBorderIcons Icons) { FWindow.SetFrameIcons(Fram
 void TWin32Form::SetMenu(TMainMenu* Menu) { FWindow.SetMenu(Menu ? EntriesOf(*Menu->Items()) : std::vector<TWin32MenuItem>{}); }
 
 void TWin32Form::SetClientSize(int Width, int Height) {
+    FDesignWidth = Width;
+    FDesignHeight = Height;
+    MakeBuffer();
+    FRouter.SetBounds({0, 0, Width, Height});
+    InvalidateAll();
+}
+
+TRect TWin32Form::InPixels(const TRect& Area) const { return ScaledToPixels(Area, PixelsPerInch()); }
+
+// The client area and its buffer in the window's pixels.
+void TWin32Form::MakeBuffer() {
+    const TRect Client = InPixels({0, 0, FDesignWidth, FDesignHeight});
+    const int Width = Client.Width(), Height = Client.Height();
     FWindow.SetClientSize(Width, Height);
     if (FBuffer.Width() != Width || FBuffer.Height() != Height) {
         FBuffer = TPixelStore(std::max(Width, 1), std::max(Height, 1), pf32bit);
         const TPixelBuffer Pixels = FBuffer.PixelsForReading();
         FWindow.ShowPixels({Pixels.Bits, Pixels.BytesPerLine, Width, Height});
     }
-    FRouter.SetBounds({0, 0, Width, Height});
+}
+
+namespace {
+// Each control's font and place again, at the form's new density: labels measure their text
+// anew, windowed controls and focus holders take their new bounds, fields a font of the new height.
+void RescaleControls(const TWinControl& Parent) {
+    for (TControl* Control : Parent.Controls()) {
+        Control->FontChanged();
+        Control->SetBounds(Control->Left(), Control->Top(), Control->Width(), Control->Height());
+        if (auto* Windowed = dynamic_cast<TWinControl*>(Control)) RescaleControls(*Windowed);
+    }
+}
+}  // namespace
+
+void TWin32Form::Rescale(const RECT& Suggested) {
+    FWindow.MoveFrameTo(Suggested.left, Suggested.top);
+    MakeBuffer();
+    TForm* Form = &FForm;
+    DispatchEvent([Form] { RescaleControls(*Form); });
     InvalidateAll();
 }
 
+// In the form's units, however the pixels of the client area round.
 int TWin32Form::ClientWidth() const {
     int Width = 0, Height = 0;
     FWindow.ClientSize(Width, Height);
-    return Width;
+    return ToUnit(Width);
 }
 
 int TWin32Form::ClientHeight() const {
     int Width = 0, Height = 0;
     FWindow.ClientSize(Width, Height);
-    return Height;
+    return ToUnit(Height);
 }
 
 TRect TWin32Form::Area() const {
@@ -153,7 +191,9 @@ TRect TWin32Form::PrimaryMonitorArea() const {
     return AsTRect(Info.rcWork);
 }
 
-void TWin32Form::Invalidate(const TRect& Area) {
+void TWin32Form::Invalidate(const TRect& Area) { InvalidatePixels(InPixels(Area)); }
+
+void TWin32Form::InvalidatePixels(const TRect& Area) {
     const TRect Inside = Intersection(Area, FBuffer.Bounds());
     if (!HasArea(Inside)) return;
     FDirty.push_back(Inside);
@@ -161,7 +201,7 @@ void TWin32Form::Invalidate(const TRect& Area) {
     FWindow.Invalidate(Native);
 }
 
-void TWin32Form::InvalidateAll() { Invalidate(FBuffer.Bounds()); }
+void TWin32Form::InvalidateAll() { InvalidatePixels(FBuffer.Bounds()); }
 
 void TWin32Form::RenderPending() {
     const std::vector<TRect> Areas = std::move(FDirty);
@@ -170,14 +210,14 @@ void TWin32Form::RenderPending() {
 }
 
 // Form colour behind, then each visible windowless control in creation order, clipped to
-// itself and to the area.
+// itself and to the area (the buffer's pixels).
 void TWin32Form::RenderRect(const TRect& Area) {
     FillArea(FBuffer, Area, ColorToRGB(FForm.Color()));
     const std::vector<TControl*> Controls = FForm.Controls();
     for (TControl* Control : Controls) {
         auto* Graphic = dynamic_cast<TGraphicControl*>(Control);
         if (!Graphic || !Graphic->Visible()) continue;
-        const TRect Clip = Intersection(RectOnForm(*Graphic), Area);
+        const TRect Clip = Intersection(InPixels(RectOnForm(*Graphic)), Area);
         if (!HasArea(Clip)) continue;
         FPainting = Graphic;
         FPaintClip = Clip;

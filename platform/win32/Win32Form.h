@@ -3,6 +3,7 @@
 // shown in a TWin32FormWindow, with the form's menu and its mouse router.
 #include <vector>
 #include "FormWindow.h"
+#include "CanvasTarget.h"
 #include "MouseRouter.h"
 #include "PixelStore.h"
 #include "Win32FormWindow.h"
@@ -37,17 +38,27 @@ public:
     void Forget(const TControl& Control) override { FRouter.Forget(&Control); }
 
     HWND Handle() const { return FWindow.Handle(); }
+    // The desktop's pixels per inch: the form is laid out at 96 and drawn at this.
+    int PixelsPerInch() const { return static_cast<int>(FWindow.Dpi()); }
     TWin32FormWindow& Window() { return FWindow; }
     TPixelStore& Buffer() { return FBuffer; }
     // The control whose Paint runs now, and the area it may touch.
     const TControl* PaintingControl() const { return FPainting; }
     TRect PaintClip() const { return FPaintClip; }
-    // Drawing outside a Paint reached the buffer: that area goes to the screen at once.
+    // Drawing outside a Paint reached the buffer (its pixels): that area goes to the screen at once.
     void Flush(const TRect& Area);
+    // The paint clip and the buffer are in the window's pixels; the form's layout in units.
+    TRect InPixels(const TRect& Area) const;
 
 private:
     TWin32FormHandlers Handlers();
     void RenderRect(const TRect& Area);
+    void InvalidatePixels(const TRect& Area);
+    void MakeBuffer();
+    // On a desktop of another density: the frame where the system suggests, the client area,
+    // fonts and controls at their new size, everything drawn anew.
+    void Rescale(const RECT& Suggested);
+    int ToUnit(int Pixel) const { return PixelToUnit(Pixel, PixelsPerInch()); }
     // The object a screen reader gets for the client area, made at the first need.
     TMsaaClient& Accessible();
 
@@ -55,6 +66,7 @@ private:
     TMouseRouter FRouter;
     TPixelStore FBuffer;
     std::vector<TRect> FDirty;
+    int FDesignWidth = 0, FDesignHeight = 0;
     const TControl* FPainting = nullptr;
     TRect FPaintClip{};
     TWin32FormWindow FWindow;

@@ -74,6 +74,7 @@ TWin32FormWindow::TWin32FormWindow(TWin32FrameIcons Icons, TWin32FormHandlers Ha
                               0, 0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc));
+    FDpi = DpiOf(FWindow);
     SetFrameIcons(Icons);
 }
 
@@ -160,15 +161,16 @@ void TWin32FormWindow::SetClientSize(int Width, int Height) {
     const DWORD Style = static_cast<DWORD>(GetWindowLongPtrW(FWindow, GWL_STYLE));
     const DWORD ExStyle = static_cast<DWORD>(GetWindowLongPtrW(FWindow, GWL_EXSTYLE));
     RECT Frame{0, 0, Width, Height};
-    AdjustWindowRectExForDpi(&Frame, Style, GetMenu(FWindow) != nullptr, ExStyle, DpiOf(FWindow));
+    AdjustWindowRectExForDpi(&Frame, Style, GetMenu(FWindow) != nullptr, ExStyle, FDpi);
     SetWindowPos(FWindow, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // A menu bar that wraps onto more rows takes them from the client area: the frame grows by
-    // what is missing.
+    // A menu bar that wraps onto more rows takes them from the client area, and one drawn at
+    // another density than the window's (a system that has not rescaled its menus yet) takes
+    // more or fewer: the frame grows or shrinks by the difference.
     RECT Client;
     GetClientRect(FWindow, &Client);
     const int Missing = Height - (Client.bottom - Client.top);
-    if (Missing > 0)
+    if (Missing != 0)
         SetWindowPos(FWindow, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top + Missing,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     MakeBuffer(Width, Height);
@@ -187,6 +189,10 @@ void TWin32FormWindow::MoveTo(const RECT& Within) {
     const int Width = Frame.right - Frame.left, Height = Frame.bottom - Frame.top;
     const int Left = Within.left + (Within.right - Within.left - Width) / 2;
     const int Top = Within.top + (Within.bottom - Within.top - Height) / 2;
+    SetWindowPos(FWindow, nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWin32FormWindow::MoveFrameTo(int Left, int Top) {
     SetWindowPos(FWindow, nullptr, Left, Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -405,6 +411,16 @@ LRESULT TWin32FormWindow::Receive(UINT Message, WPARAM WParam, LPARAM LParam) {
         if (FHandlers.AccessibleObject)
             if (const LRESULT Answer = FHandlers.AccessibleObject(WParam, LParam)) return Answer;
         break;
+    case WM_DPICHANGED: {
+        // The new density comes with the message: a window told of it before the system
+        // reports it (or by a program of the test's) still rescales.
+        FDpi = HIWORD(WParam) ? HIWORD(WParam) : 96;
+        const RECT Suggested = *reinterpret_cast<const RECT*>(LParam);
+        if (FHandlers.DpiChanged) FHandlers.DpiChanged(FDpi, Suggested);
+        else SetWindowPos(FWindow, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+                          Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
     case WM_ENTERMENULOOP:
         if (TWin32EventLoop* Loop = TWin32EventLoop::Current()) Loop->MenuLoopEntered();
         break;

@@ -25,6 +25,9 @@ struct TWin32FormHandlers {
     std::function<void()> BeforePaint;
     // A screen reader asks for the window's object (WM_GETOBJECT): the answer, or 0 for the system's.
     std::function<LRESULT(WPARAM Flags, LPARAM Object)> AccessibleObject;
+    // The window is now on a desktop of Dpi pixels per inch (moved to another monitor, or the
+    // scale changed); Suggested is the frame the system proposes there.
+    std::function<void(UINT Dpi, const RECT& Suggested)> DpiChanged;
 };
 
 struct TWin32FrameIcons {
@@ -48,6 +51,9 @@ public:
     // The form window a handle belongs to, or nullptr.
     static TWin32FormWindow* Of(HWND Window);
 
+    // Pixels per inch of the monitor the window is on (96 at 100 %).
+    UINT Dpi() const { return FDpi; }
+
     void SetTitle(const std::string& Title);
     // The frame's buttons; the frame never takes a sizing border.
     void SetFrameIcons(TWin32FrameIcons Icons);
@@ -57,6 +63,7 @@ public:
     // The client area's size; the frame grows around it, by a second menu row where the bar wraps.
     void SetClientSize(int Width, int Height);
     void ClientSize(int& Width, int& Height) const;
+    void MoveFrameTo(int Left, int Top);
     // Centred on the primary monitor's work area, or over another window.
     void CentreOnWorkArea();
     void CentreOver(HWND Other);
@@ -102,6 +109,7 @@ private:
     HGDIOBJ FBufferOld = nullptr;
     TWin32Pixels FPixels;
     int FClientWidth = 0, FClientHeight = 0;
+    UINT FDpi = 96;
     bool FTrackingLeave = false;
     std::vector<HWND> FTabChain;
     // The child that had the keyboard when the window was left, given it back on return.

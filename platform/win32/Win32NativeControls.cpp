@@ -1,6 +1,8 @@
 #include "Win32NativeControls.h"
 
+#include <optional>
 #include "Buttons.h"
+#include "CanvasTarget.h"
 #include "ComCtrls.h"
 #include "Dispatch.h"
 #include "GdiTextRenderer.h"
@@ -40,15 +42,23 @@ public:
         }
         Form->Window().JoinTabOrder(FChild.Handle());
         const TRect Place = RectOnForm(Control);
-        FChild.SetBounds(Place.Left, Place.Top, Place.Width(), Place.Height());
+        SetBounds(Place.Left, Place.Top, Place.Width(), Place.Height());
+        if (FFont) SetFont(*FFont);   // at the form's density
         FChild.SetVisible(Control.Visible());
     }
     bool Placed() const override { return FPlaced; }
-    void SetBounds(int Left, int Top, int Width, int Height) override { FChild.SetBounds(Left, Top, Width, Height); }
+    // The form's units in the form window's pixels.
+    void SetBounds(int Left, int Top, int Width, int Height) override {
+        const TRect Pixels = ScaledToPixels(Rect(Left, Top, Left + Width, Top + Height), PixelsPerInch());
+        FChild.SetBounds(Pixels.Left, Pixels.Top, Pixels.Width(), Pixels.Height());
+    }
     void SetVisible(bool Visible) override { FChild.SetVisible(Visible && FPlaced); }
     void SetEnabled(bool Enabled) override { FChild.SetEnabled(Enabled); }
     void SetFont(const TFont& Font) override {
-        FChild.SetFont(GdiTextRenderer().FontOf(Font));
+        FFont = Font;
+        TFont AtDensity = Font;
+        AtDensity.SetHeight(ScaledToPixels(Font.Height(), PixelsPerInch()));
+        FChild.SetFont(GdiTextRenderer().FontOf(AtDensity));
         TextColourChanged(static_cast<COLORREF>(ColorToRGB(Font.Color())));
     }
     void SetFocus() override { FChild.SetFocus(); }
@@ -63,9 +73,15 @@ public:
 protected:
     // The form window the child sits on, or nullptr while it is parked.
     TWin32FormWindow* FormWindow() const { return TWin32FormWindow::Of(GetAncestor(FChild.Handle(), GA_ROOT)); }
+    int PixelsPerInch() const {
+        const TWin32FormWindow* Form = FormWindow();
+        return Form ? static_cast<int>(Form->Dpi()) : DesignPixelsPerInch;
+    }
     virtual void TextColourChanged(COLORREF Colour) { (void)Colour; }
     C FChild;
     bool FPlaced = false;
+    // The font as the form gave it, drawn at the density of the form the child is on.
+    std::optional<TFont> FFont;
 };
 
 class TWin32NativeEdit : public TWin32NativeOf<TNativeEdit, TWin32Edit> {
