@@ -5,6 +5,7 @@
 #include "LayerAccess.h"
 #include "Menus.h"
 #include "MsaaClient.h"
+#include "NativeControls.h"
 #include "PixelDrawing.h"
 #include "XpmPicture.h"
 
@@ -143,10 +144,15 @@ void TWin32Form::MakeBuffer() {
 namespace {
 // Each control's font and place again, at the form's new density: labels measure their text
 // anew, windowed controls and focus holders take their new bounds, fields a font of the new height.
+// A windowless control's focus holder is only moved: placing it anew would change its place
+// in the tab and z-order.
 void RescaleControls(const TWinControl& Parent) {
     for (TControl* Control : Parent.Controls()) {
         Control->FontChanged();
-        Control->SetBounds(Control->Left(), Control->Top(), Control->Width(), Control->Height());
+        TNativeControl* Native = NativeOf(*Control);
+        if (!Native) continue;
+        const TRect Place = Control->BoundsRect();
+        Native->SetBounds(Place.Left, Place.Top, Place.Width(), Place.Height());
         if (auto* Windowed = dynamic_cast<TWinControl*>(Control)) RescaleControls(*Windowed);
     }
 }

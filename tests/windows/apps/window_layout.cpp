@@ -1,4 +1,4 @@
-// Prints where another program's window and its child windows are, as Windows reports them:
+// Prints where a form window of the program and its child windows are, as Windows reports them:
 //   window_layout.exe TITLE [--dpi N]
 // "client LEFT TOP WIDTH HEIGHT" (its client area on the screen), then one
 // "child CLASS LEFT TOP RIGHT BOTTOM" per visible child, in client coordinates.
@@ -15,7 +15,8 @@ namespace {
 
 HWND FindTitled(const wchar_t* Title) {
     for (int Try = 0; Try < 200; ++Try) {
-        if (HWND Window = FindWindowW(nullptr, Title); Window && IsWindowVisible(Window)) return Window;
+        // The program's forms only: its error box has the main window's title.
+        if (HWND Window = FindWindowW(L"ScreenshotForm", Title); Window && IsWindowVisible(Window)) return Window;
         Sleep(50);
     }
     return nullptr;
