@@ -25,6 +25,7 @@ SETTINGS_CHILDREN = [("Edit", (16, 48, 169, 69)), ("msctls_updown32", (169, 48, 
 CAPTURE_BUTTON = (11, 144, 156, 167)
 MORVALIN = (40, 188, 120, 212)   # round the label, clear of the button and the picture's edge
 WHITE = (255, 255, 255)
+BUTTON_DOT = (0xFF - 0x34, 0xFF - 0x69, 0xFF - 0xA5)   # the button's colour 0xA56934, inverted
 FRAME_MARGIN = 30
 RING = 3
 
@@ -138,25 +139,27 @@ def test_the_shot_is_still_the_whole_screen_in_1200_by_900(desktop):
     shot.unlink()
 
 
-def test_a_window_told_of_another_density_is_laid_out_and_drawn_anew(desktop):
-    """Windows tells a window moved onto a monitor of another scale with WM_DPICHANGED (Wine
-    sends none: it has one monitor and reads LogPixels once). Told the other way again, the
-    window is pixel for pixel what it was."""
+def open_settings(program):
+    """Opens the settings window from the menu; its client area and children."""
+    program.menu(*SETTINGS_KEYS)
+    wait_until(lambda: shown(program.x, SETTINGS_TITLE), 10, what="the settings window")
+    return layout(program.wine, SETTINGS_TITLE)
+
+
+def close_settings(program):
+    program.x.activate(shown(program.x, SETTINGS_TITLE)[0])
+    program.x.key("alt+F4")
+    wait_until(lambda: not shown(program.x, SETTINGS_TITLE), 10, what="the settings window to close")
+
+
+def test_settings_window_and_its_controls_take_the_desktops_scale(desktop):
     ppi, program, _ = desktop
-    before_client, _ = layout(program.wine, TITLE)
-    before = still_picture(program.x, before_client)
-    other = 96 if ppi in (120, 144) else 144   # from 200 %, Wine's frame keeps its minimum width there
-    client, children = layout(program.wine, TITLE, tell_dpi=other)
-    assert client[2:] == tuple(scaled(v, other) for v in MAIN_CLIENT)
-    assert children == [(kind, scaled_box(box, other)) for kind, box in MAIN_CHILDREN]
-    moved = still_picture(program.x, client)
-    em = scaled(13, other)
-    _, top, _, bottom = ink_box(moved, scaled_box(MORVALIN, other))
-    assert abs((bottom - top) - 0.72 * em) <= 1.5, "the labels' font is made anew"
-    client, children = layout(program.wine, TITLE, tell_dpi=ppi)
-    assert client == before_client
-    assert children == [(kind, scaled_box(box, ppi)) for kind, box in MAIN_CHILDREN]
-    assert differing(still_picture(program.x, client), before) == 0
+    try:
+        client, children = open_settings(program)
+    finally:
+        close_settings(program)
+    assert client[2:] == tuple(scaled(v, ppi) for v in SETTINGS_CLIENT)
+    assert children == [(kind, scaled_box(box, ppi)) for kind, box in SETTINGS_CHILDREN]
 
 
 def shown(xserver, title, pid=None):
@@ -180,12 +183,11 @@ def test_windows_beside_the_linux_builds_at_the_same_scale(desktop, tmp_path):
     scale = ppi / 96
     client, _ = layout(program.wine, TITLE)
     wine_main = still_picture(program.x, client)
-    program.menu(*SETTINGS_KEYS)
-    settings, _ = layout(program.wine, SETTINGS_TITLE)
-    wine_settings = still_picture(program.x, settings)
-    program.x.activate(shown(program.x, SETTINGS_TITLE)[0])
-    program.x.key("alt+F4")
-    wait_until(lambda: not shown(program.x, SETTINGS_TITLE), 10, what="the settings window to close")
+    try:
+        settings, _ = open_settings(program)
+        wine_settings = still_picture(program.x, settings)
+    finally:
+        close_settings(program)
 
     app = App([linux], tmp_path, {**program.x.env, "QT_SCALE_FACTOR": f"{scale:g}"})
     try:
@@ -197,8 +199,6 @@ def test_windows_beside_the_linux_builds_at_the_same_scale(desktop, tmp_path):
     finally:
         app.close()
 
-    for n, im in (("wm", wine_main), ("lm", linux_main), ("ws", wine_settings), ("ls", linux_settings)):
-        im.save(f"/tmp/windpi-probe/{n}{ppi}.png")
     assert linux_main.size == size and linux_settings.size == wine_settings.size
     strips = [differing(wine_main.crop(box), linux_main.crop(box))
               for box in (scaled_box(strip, ppi) for strip in BACKGROUND_STRIPS)]
@@ -209,3 +209,51 @@ def test_windows_beside_the_linux_builds_at_the_same_scale(desktop, tmp_path):
     print(f"\n{ppi} ppi: main window {main_off} of {size[0] * size[1]} pixels differ, "
           f"settings window {settings_off} of {wine_settings.width * wine_settings.height}; "
           f"background strips {strips}, the button's frame {ring}")
+    if ppi % 96 == 0:
+        # At a whole multiple both enlarge each pixel alike; at 125 and 150 % Qt puts the odd
+        # rows and columns elsewhere than Windows' rounding (MulDiv, halves up) does.
+        assert strips == [0] * 4, "the background pictures differ"
+        assert ring == [0] * 4, "the flat button's frame differs"
+
+
+def focus_dots(picture, ppi):
+    """The runs of the focus rectangle's dots along its top edge: (inverted?, length) pairs."""
+    left, top, right, _ = scaled_box((CAPTURE_BUTTON[0] + 3, CAPTURE_BUTTON[1] + 3,
+                                      CAPTURE_BUTTON[2] - 3, CAPTURE_BUTTON[3] - 3), ppi)
+    runs = []
+    for x in range(left, right):
+        dot = picture.getpixel((x, top)) == BUTTON_DOT
+        if runs and runs[-1][0] == dot:
+            runs[-1][1] += 1
+        else:
+            runs.append([dot, 1])
+    return [tuple(run) for run in runs]
+
+
+def test_a_window_told_of_another_density_is_laid_out_and_drawn_anew(desktop):
+    """Windows tells a window moved onto a monitor of another scale with WM_DPICHANGED (Wine
+    sends none: it has one monitor and reads LogPixels once). Told the other way again, the
+    window is pixel for pixel what it was. The keyboard is on the flat button, so its dotted
+    focus rectangle is drawn too, a unit's pixels per dot, and no field's cursor blinks."""
+    ppi, program, _ = desktop
+    before_client, _ = layout(program.wine, TITLE)
+    program.x.activate(program.wid)
+    program.x.key("Tab", "Tab")
+    before = still_picture(program.x, before_client)
+    dots = focus_dots(before, ppi)
+    assert {length for _, length in dots[1:-1]} == {max(1, scaled(1, ppi))}, dots
+    other = 96 if ppi in (120, 144) else 144   # from 200 %, Wine's frame keeps its minimum width
+    client, children = layout(program.wine, TITLE, tell_dpi=other)
+    assert client[2:] == tuple(scaled(v, other) for v in MAIN_CLIENT)
+    assert children == [(kind, scaled_box(box, other)) for kind, box in MAIN_CHILDREN]
+    moved = still_picture(program.x, client)
+    em = scaled(13, other)
+    _, top, _, bottom = ink_box(moved, scaled_box(MORVALIN, other))
+    assert abs((bottom - top) - 0.72 * em) <= 1.5, "the labels' font is made anew"
+    dots = focus_dots(moved, other)
+    assert {length for _, length in dots[1:-1]} == {max(1, scaled(1, other))}, dots
+    client, children = layout(program.wine, TITLE, tell_dpi=ppi)
+    assert client == before_client
+    assert children == [(kind, scaled_box(box, ppi)) for kind, box in MAIN_CHILDREN]
+    after = still_picture(program.x, client)
+    assert ImageChops.difference(after, before).getbbox() is None
