@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include "CanvasTarget.h"
 #include "ComCtrls.h"
 #include "Dispatch.h"
 #include "Forms.h"
@@ -11,6 +12,7 @@
 #include "StdCtrls.h"
 #include "Utf16.h"
 #include "Win32Backend.h"
+#include "Win32FormWindow.h"
 #include "Win32NativeControls.h"
 
 namespace platform {
@@ -28,8 +30,10 @@ long MsaaRole(TAccessibleRole Role) {
     return ROLE_SYSTEM_CLIENT;
 }
 
+// The form's units in the window's pixels, on the screen.
 RECT ScreenRectOf(const TControl& Control, HWND Form) {
-    const TRect Place = RectOnForm(Control);
+    const TWin32FormWindow* Window = TWin32FormWindow::Of(Form);
+    const TRect Place = ScaledToPixels(RectOnForm(Control), Window ? static_cast<int>(Window->Dpi()) : DesignPixelsPerInch);
     POINT Corners[2] = {{Place.Left, Place.Top}, {Place.Right, Place.Bottom}};
     MapWindowPoints(Form, nullptr, Corners, 2);
     return {Corners[0].x, Corners[0].y, Corners[1].x, Corners[1].y};

@@ -12,6 +12,7 @@ from PIL import ImageChops
 from program import SETTINGS_KEYS, SETTINGS_TITLE, WineProgram
 from mainwindow import TITLE, MainWindow, wait_until
 from pictures import assert_shot_of, known_picture
+from test_accessibility import Reading
 from test_program_looks import BACKGROUND_STRIPS, linux_program, settings_client
 from wine_harness import App, WinePrefix, XServer, windows_program
 
@@ -110,6 +111,15 @@ def test_main_window_and_its_controls_take_the_desktops_scale(desktop):
     client, children = layout(program.wine, TITLE)
     assert client[2:] == tuple(scaled(v, ppi) for v in MAIN_CLIENT)
     assert children == [(kind, scaled_box(box, ppi)) for kind, box in MAIN_CHILDREN]
+
+
+def test_a_screen_reader_finds_the_button_where_it_is_drawn(desktop):
+    ppi, program, _ = desktop
+    done = program.wine.run(windows_program("msaa_reader"), "read", TITLE, timeout=60)
+    assert done.returncode == 0, done.stderr
+    places = {Reading(line).name: Reading(line).place for line in done.stdout.splitlines()[1:]}
+    left, top, right, bottom = scaled_box(CAPTURE_BUTTON, ppi)
+    assert places["Снять экран"] == (left, top, right - left, bottom - top)
 
 
 def test_text_is_drawn_at_the_scaled_height(desktop):
