@@ -169,11 +169,16 @@ void TCanvas::DrawFocusRect(const TRect& R) {
         const bool Inside = X >= Clip.Left && X < Clip.Right && Y >= Clip.Top && Y < Clip.Bottom;
         if (((X - A.Left) / Dot + (Y - A.Top) / Dot) % 2 == 0 && Inside) InvertPixel(Image, X, Y);
     };
+    auto Run = [&](int Y, int From, int To) {
+        for (int X = From; X < To; ++X) Mark(X, Y);
+    };
     for (int Y = A.Top; Y < A.Bottom; ++Y) {
-        const bool Edge = Y < A.Top + Dot || Y >= A.Bottom - Dot;
-        for (int X = A.Left; X < A.Right; ++X)
-            if (Edge || X < A.Left + Dot || X >= A.Right - Dot) Mark(X, Y);
-            else X = std::max(X, A.Right - Dot - 1);   // on to the right-hand edge
+        if (Y < A.Top + Dot || Y >= A.Bottom - Dot) {
+            Run(Y, A.Left, A.Right);
+        } else {   // the left and the right edge, each pixel once where they meet
+            Run(Y, A.Left, std::min(A.Left + Dot, A.Right));
+            Run(Y, std::max(A.Right - Dot, A.Left + Dot), A.Right);
+        }
     }
     ReportChange(*FTarget, Image, R);
 }
