@@ -143,16 +143,15 @@ void TWin32Form::MakeBuffer() {
 
 namespace {
 // Each control's font and place again, at the form's new density: labels measure their text
-// anew, windowed controls and focus holders take their new bounds, fields a font of the new height.
-// A windowless control's focus holder is only moved: placing it anew would change its place
-// in the tab and z-order.
+// anew, fields take a font of the new height, child windows their new bounds. A windowless
+// control's focus holder is only moved: placing it anew would change its tab and z-order.
 void RescaleControls(const TWinControl& Parent) {
     for (TControl* Control : Parent.Controls()) {
         Control->FontChanged();
-        TNativeControl* Native = NativeOf(*Control);
-        if (!Native) continue;
-        const TRect Place = Control->BoundsRect();
-        Native->SetBounds(Place.Left, Place.Top, Place.Width(), Place.Height());
+        if (TNativeControl* Native = NativeOf(*Control)) {
+            const TRect Place = Control->BoundsRect();
+            Native->SetBounds(Place.Left, Place.Top, Place.Width(), Place.Height());
+        }
         if (auto* Windowed = dynamic_cast<TWinControl*>(Control)) RescaleControls(*Windowed);
     }
 }
