@@ -4,7 +4,6 @@ shot still the whole 1920x1080 screen in 1200x900, a window told of another dens
 tells one moved onto a monitor of another scale) laid out and drawn anew, and the windows beside
 the Linux build's at the same scale (QT_SCALE_FACTOR), their differing pixels printed."""
 import subprocess
-import time
 
 import pytest
 from PIL import ImageChops
