@@ -18,6 +18,14 @@ namespace platform {
 namespace {
 // Without a frame on the areas for this long, the compositor is given their pixels again.
 constexpr std::chrono::milliseconds NudgeAfter(40);
+// The first frame on an area after the wait begins may have been begun before the window's
+// drawing reached the compositor, with the window's older pixels; the one after it was begun
+// once that one was on the screen. Only from the second frame on does a match show the new
+// pixels rather than old ones that look the same (a button raised before its press and again
+// after the release, while the frame with the press is still to come).
+constexpr int FramesProvingNothing = 1;
+// Set in a damage event's level when more rectangles of the same drawing follow.
+constexpr uint8_t DamageNotifyMore = 0x80;
 
 struct TFree {
     void operator()(void* P) const { std::free(P); }
@@ -79,6 +87,7 @@ struct TExpected {
     QRect OnRoot;
     QImage Pixels;
     std::function<void()> ShowAgain;
+    int Frames = 0;   // drawn on it since the wait began
 };
 
 std::vector<QRect> Places(const std::vector<TExpected>& Waiting) {
@@ -103,10 +112,23 @@ std::vector<TExpected> ExpectedOnRoot(TScreenSource& Source, xcb_connection_t* C
         if (Visible.isEmpty()) continue;
         // Only what lies on the root can be seen there.
         const QImage Pixels = Area.Pixels.copy(Visible.translated(-At.topLeft()));
-        Expected.push_back({Visible, AsScreenHoldsIt(Pixels, ImageFormatOf(Source.PixelLayout())), Area.ShowAgain});
+        Expected.push_back({Visible, AsScreenHoldsIt(Pixels, ImageFormatOf(Source.PixelLayout())), Area.ShowAgain, 0});
     }
     return Expected;
 }
+// Those of Waiting that the frames just drawn (NewFrames, one count for each) do not show.
+std::vector<TExpected> StillWaiting(TScreenSource& Source, std::vector<TExpected> Waiting,
+                                    const std::vector<int>& NewFrames) {
+    std::vector<TExpected> Still;
+    for (size_t I = 0; I < Waiting.size(); ++I) {
+        TExpected& Expected = Waiting[I];
+        Expected.Frames += NewFrames[I];
+        const bool Proven = NewFrames[I] > 0 && Expected.Frames > FramesProvingNothing && Shown(Source, Expected);
+        if (!Proven) Still.push_back(std::move(Expected));
+    }
+    return Still;
+}
+
 int MillisecondsUntil(std::chrono::steady_clock::time_point Deadline) {
     const auto Left = std::chrono::ceil<std::chrono::milliseconds>(Deadline - std::chrono::steady_clock::now());
     return int(std::max<std::chrono::milliseconds::rep>(Left.count(), 0));
@@ -115,7 +137,8 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point Deadline) {
 // The compositor's drawing on the root, reported on a connection of our own (Qt's event thread
 // takes every event on its own). Only frames drawn after it starts count: an earlier frame may
 // match the window's pixels by chance (the same look drawn twice) while a later one, begun in
-// the middle of the window's drawing, is still on its way.
+// the middle of the window's drawing, is still on its way. Each drawing on the root counts as
+// a frame, its rectangles together.
 class TRootDamage {
 public:
     TRootDamage() : FConnection(xcb_connect(nullptr, &FScreen)) {
@@ -139,29 +162,47 @@ public:
 
     bool Works() const { return FWorks; }
 
-    // True once the root was drawn on within Areas since the last call; false at Deadline.
-    bool AwaitDrawing(const std::vector<QRect>& Areas, std::chrono::steady_clock::time_point Deadline) {
+    // How many frames were drawn on each of Areas since the last call, once there is one on
+    // any of them; none at Deadline.
+    std::vector<int> AwaitFrames(const std::vector<QRect>& Areas, std::chrono::steady_clock::time_point Deadline) {
+        const std::vector<int> None(Areas.size(), 0);
+        std::vector<int> Frames = None;
+        std::vector<bool> InDrawing(Areas.size(), false);
         for (;;) {
             bool Drawn = false;
             while (xcb_generic_event_t* Event = xcb_poll_for_event(FConnection)) {
-                if ((Event->response_type & 0x7F) == FNotify) Drawn |= Touches(Areas, *reinterpret_cast<xcb_damage_notify_event_t*>(Event));
+                if ((Event->response_type & 0x7F) == FNotify)
+                    Drawn |= Count(Areas, *reinterpret_cast<xcb_damage_notify_event_t*>(Event), InDrawing, Frames);
                 std::free(Event);
             }
-            if (xcb_connection_has_error(FConnection)) return false;
-            if (Drawn) return true;
+            if (xcb_connection_has_error(FConnection)) return None;
+            if (Drawn) return Frames;
             const int Left = MillisecondsUntil(Deadline);
-            if (Left <= 0) return false;
+            if (Left <= 0) return None;
             pollfd Fd{xcb_get_file_descriptor(FConnection), POLLIN, 0};
-            if (poll(&Fd, 1, Left) < 0) return false;
+            if (poll(&Fd, 1, Left) < 0) return None;
         }
     }
 
 private:
     // A frame drawn elsewhere on the root says nothing of the areas: a compositor may put a
     // frame on the screen piece by piece.
-    static bool Touches(const std::vector<QRect>& Areas, const xcb_damage_notify_event_t& Event) {
-        const QRect Drawn(Event.area.x, Event.area.y, Event.area.width, Event.area.height);
-        return std::any_of(Areas.begin(), Areas.end(), [&Drawn](const QRect& Area) { return Area.intersects(Drawn); });
+    static bool Touches(const QRect& Area, const xcb_damage_notify_event_t& Event) {
+        return Area.intersects(QRect(Event.area.x, Event.area.y, Event.area.width, Event.area.height));
+    }
+
+    // Notes which areas one rectangle of a drawing touches; at its last rectangle, counts a
+    // frame on each of them. True when that frame touched any.
+    static bool Count(const std::vector<QRect>& Areas, const xcb_damage_notify_event_t& Event,
+                      std::vector<bool>& InDrawing, std::vector<int>& Frames) {
+        for (size_t I = 0; I < Areas.size(); ++I) InDrawing[I] = InDrawing[I] || Touches(Areas[I], Event);
+        if (Event.level & DamageNotifyMore) return false;
+        bool Any = false;
+        for (size_t I = 0; I < Areas.size(); ++I) {
+            if (InDrawing[I]) ++Frames[I], Any = true;
+            InDrawing[I] = false;
+        }
+        return Any;
     }
 
     int FScreen = 0;
@@ -198,16 +239,15 @@ void AwaitShownOnRoot(TScreenSource& Source, const std::vector<TDrawnArea>& Draw
         if (!Damage.Works()) return;
         auto Nudge = std::chrono::steady_clock::now() + NudgeAfter;
         while (!Waiting.empty()) {
-            const bool Painted = Damage.AwaitDrawing(Places(Waiting), std::min(Deadline, Nudge));
-            if (Painted) {
-                std::erase_if(Waiting, [&Source](const TExpected& Expected) { return Shown(Source, Expected); });
-            }
+            const std::vector<int> Frames = Damage.AwaitFrames(Places(Waiting), std::min(Deadline, Nudge));
+            const bool Painted = std::any_of(Frames.begin(), Frames.end(), [](int New) { return New > 0; });
+            Waiting = StillWaiting(Source, std::move(Waiting), Frames);
             const auto Now = std::chrono::steady_clock::now();
             if (Waiting.empty() || Now >= Deadline) break;
             if (!Painted && Now < Nudge) continue;
-            // A frame that missed the newest pixels, or none: a compositor may have taken the
-            // window's pixels in the middle of its drawing and missed what came after. Shown
-            // again, they are news to it.
+            // A frame that missed the newest pixels, one that cannot tell, or none: a compositor
+            // may have taken the window's pixels in the middle of its drawing and missed what
+            // came after. Shown again, they are news to it, and its next frame comes soon.
             for (const TExpected& Expected : Waiting) Expected.ShowAgain();
             xcb_flush(Connection);
             Nudge = Now + NudgeAfter;

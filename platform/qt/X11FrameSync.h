@@ -3,7 +3,8 @@
 // windows' new pixels. Under a compositor the windows draw off screen and the compositor copies
 // them to the root at its next frame. Each frame the compositor draws on the areas (reported by
 // the Damage extension) is read back and compared with what the windows drew, so any compositor
-// serves, whatever sync protocol it speaks.
+// serves, whatever sync protocol it speaks; a match counts from the second frame on, the first
+// being one the compositor may have begun before the windows drew.
 #include <chrono>
 #include <vector>
 #include "FrameSync.h"

@@ -84,9 +84,10 @@ def test_click_shots_show_the_button_raised(mutter, screenshot_bin, tmp_path):
         wait_until(lambda: shots_in(tmp_path) == sorted(names), 10, what=f"{n}.jpg")
     wrong = [name for name in names
              if ImageChops.difference(button_in(tmp_path / name, window), raised).getbbox() is not None]
-    # Without the wait 3 to 7 of the 8 were wrong; with it, now and then one still is (a frame of
-    # mutter's that takes the window's pixels half drawn), which is left to mend.
-    assert len(wrong) <= 1, f"the button is not as the screen shows it raised in {wrong} of {SHOTS} shots"
+    # Without the wait 3 to 7 of the 8 were wrong. Trusting the first frame after the click was
+    # not enough: one that mutter had begun before the press shows the button raised from before
+    # it, and the press's frame comes after, in time for the shot.
+    assert not wrong, f"the button is not as the screen shows it raised in {wrong} of {SHOTS} shots"
     assert look(button_on_screen(window)) == "raised"
 
 
