@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "Figures.h"
 #include "Graphics.h"
@@ -57,6 +58,14 @@ int main(int argc, char** argv) {
 
     Print("capture, back to back:", Measure(Runs, [&] { Screen.Read(Monitor); }));
     Print("capture, spaced as shots are:", Measure(Runs, [&] { Screen.Read(Monitor); }, true));
+    // A still output: the copy with damage left standing by the last capture is not over, so
+    // nothing changed and no frame is waited for.
+    Screen.Read(Monitor);
+    Print("capture of a still output, changes followed:", Measure(Runs, [&] {
+              TPixelBuffer Pixels;
+              std::vector<TRect> Changed;
+              if (!Screen.ReadChanges(Monitor, Pixels, Changed) || !Changed.empty()) Screen.Read(Monitor);
+          }));
     Print("  primary output (one round trip):", Measure(Runs, [&] { Screen.PrimaryMonitor(); }));
     TPixelBuffer Pixels = Screen.Read(Monitor);
     Print("  stretch 32 to 24 bits:",
