@@ -2,7 +2,8 @@
 end tells which areas changed since the capture before, and a picture kept from the earlier
 captures and updated with those areas alone (as a shot's stretch is) must be the output as grim
 reads it, however the output is turned and whatever changed: one corner, many small places,
-everything, nothing."""
+everything, nothing. The program's own shots, clicked one after another while the screen
+changes, are that screen stretched."""
 import random
 import subprocess
 import time
@@ -10,7 +11,8 @@ import time
 import pytest
 from PIL import Image, ImageChops
 
-from pictures import noise
+from mainwindow import EXIT, MainWindow, shots_in, wait_until
+from pictures import assert_shot_of, noise
 from wayland_harness import Sway, wait_for
 
 
@@ -126,3 +128,39 @@ def test_kept_picture_updated_with_the_changes_is_the_screen(demo, painter, tran
             elif kind == "a corner":
                 # Only about the corner is read again, not the whole output.
                 assert "whole" not in said and reported_area(said) < size[0] * size[1] // 20, (what, said)
+
+
+def test_program_shots_after_changes_are_the_screen(screenshot_bin, painter):
+    with Sway() as sway:
+        size = (1920, 1080)
+        expected = noise(size, 12)
+        paint = sway.start([sway.program(painter), sway.save_picture(expected)], stdin=subprocess.PIPE)
+        app = sway.start([sway.program(screenshot_bin)])
+        window = MainWindow(sway.native(), app, timeout=30)
+        x, y, w, h = window.geometry()
+        hidden = [(x, y, w, h)]
+
+        def expected_outside():
+            outside = expected.copy()
+            outside.paste((0, 0, 0), (x, y, x + w, y + h))
+            return outside
+
+        def shown_outside_window():
+            screen = sway.screenshot("HEADLESS-1")
+            screen.paste((0, 0, 0), (x, y, x + w, y + h))
+            return ImageChops.difference(screen, expected_outside()).getbbox() is None
+
+        wait_for("the picture", shown_outside_window, timeout=30)
+        colours = random.Random(4)
+        for count, kind in enumerate(["nothing", *SEQUENCE], 1):
+            for rx, ry, rw, rh in changes(kind, size):
+                colour = colours.randrange(0x1000000)
+                paint.process.stdin.write(f"{rx} {ry} {rw} {rh} {colour:06x}\n".encode())
+                expected.paste((colour >> 16, colour >> 8 & 255, colour & 255), (rx, ry, rx + rw, ry + rh))
+            paint.process.stdin.flush()
+            wait_for(f"{kind} painted", shown_outside_window, timeout=10)
+            window.shoot()
+            wait_until(lambda: len(shots_in(sway.work)) == count, 10, what=f"shot {count}")
+            assert_shot_of(sway.work / f"{count}.jpg", expected, hidden)
+        window.choose(EXIT)
+        assert app.wait(10) == 0, app.stderr
