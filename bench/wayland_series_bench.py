@@ -9,11 +9,12 @@ two shots: still ("none"), a 100x80 rectangle painted somewhere ("small") and th
 painted anew ("whole"). The painting is done by a window of the build's own
 (tests/desktop/apps/paintpicture) that fills the output behind the program's window.
 
-The compositor's counter is read once a period, so each reading holds one shot, one change and
-the compositor's idle time. Headless sway wakes at its output's refresh rate whatever happens
-(about 60 times a second), which costs it CPU with no client at all: that rate is measured
-with the program's window there and idle and taken off, and so is what each kind of change
-costs it without the program (measured before the program starts, printed as "change"), so that what the program's requests
+Headless sway wakes at its output's refresh rate whatever happens (about 60 times a second),
+which costs it CPU with no client at all. So the compositor's counter is read in the quiet
+time right before each shot's tick, which gives its idle rate of the moment, then right after
+the shot's file and once the change after it is shown; the idle rate over those two windows
+is taken off, and so is what each kind of change costs it without the program (measured
+before the program starts, printed as "change"), so that what the program's requests
 cause the compositor (its copies, the frames they ask for) is counted in the shot. The raw
 reading is printed beside.
 Then grim, one process per picture (PNG, its default, and PPM), its CPU with the compositor's
@@ -45,6 +46,7 @@ WIDTH, HEIGHT = 1920, 1080
 TARGET_MS = 10.0   # a shot, compositor included, at 1920x1080
 MEMORY_TARGET_MB = 60
 SHOWN_WAIT = 0.4   # s for a painted change to reach the screen before its cost is read
+QUIET_MARGIN = 0.25   # s from the compositor's counter to the shot's tick, and from the file to it
 
 
 class Painter:
@@ -80,31 +82,42 @@ class Painter:
         self.app.process.stdin.flush()
 
 
-def series(window, folder, program, compositor, painter, kind, shots, idle_rate, change_alone):
-    """Per shot: the program's CPU and the compositor's over one whole period, less the
-    compositor's idle rate over that time and what the change costs it without the program."""
+def series(window, folder, program, compositor, painter, kind, shots, change_alone):
+    """Per shot: the program's CPU over one period, and the compositor's over the shot and over
+    the change after it, less what the change costs it without the program and less its idle
+    rate, read in the quiet time right before the shot."""
     print(f"== screen changes between shots: {kind}; {shots} shots of a series from the menu")
     watch = Inotify(folder)
     window.choose(START)
+    chosen = time.monotonic()
     painter.focus()
+    next_tick = chosen + PERIOD
     time.sleep(HALF_PERIOD)
     program.read(), compositor.read()
-    last = time.monotonic()
-    per_shot, raw, memory = [], [], []
+    quiet_from = time.monotonic()
+    per_shot, raw, rates, memory = [], [], [], []
     try:
         for _ in range(shots):
+            time.sleep(max(0, next_tick - QUIET_MARGIN - time.monotonic()))
+            shot_from = time.monotonic()
+            rate = ms(compositor.read()) / (shot_from - quiet_from)
             appeared = watch.next_file(PERIOD * 3)
             if appeared is None:
                 raise RuntimeError(f"no file appeared within {PERIOD * 3:.0f} s: {window.app.stderr}")
             _, when = appeared
-            time.sleep(max(0, when + HALF_PERIOD - time.monotonic()))
-            spent_program, spent_compositor = ms(program.read()), ms(compositor.read())
-            now = time.monotonic()
-            raw.append(spent_compositor)
-            per_shot.append((spent_program, spent_compositor - idle_rate * (now - last) - change_alone))
-            last = now
+            time.sleep(max(0, when + QUIET_MARGIN - time.monotonic()))
+            in_shot = ms(compositor.read())
+            changed_from = time.monotonic()
             memory.append(peak_memory_kib(window.app.pid))
             painter.paint(kind)
+            time.sleep(SHOWN_WAIT)
+            in_change = ms(compositor.read())
+            quiet_from = time.monotonic()
+            raw.append(in_shot + in_change)
+            rates.append(rate)
+            per_shot.append((ms(program.read()), in_shot + in_change - rate * (quiet_from - shot_from) - change_alone))
+            # The file comes some ms after its tick, well within the margin.
+            next_tick = when + PERIOD
     finally:
         window.choose(STOP)
         watch.close()
@@ -113,7 +126,8 @@ def series(window, folder, program, compositor, painter, kind, shots, idle_rate,
     for label, values in (("program", [p for p, _ in warm]), ("compositor", [c for _, c in warm]),
                           ("both", [p + c for p, c in warm])):
         print(f"  {label:10} {describe(values)}  all: " + " ".join(f"{v:.1f}" for v in values))
-    print(f"  compositor as read, idle and change included: {describe(raw[1:])}")
+    print(f"  compositor as read over the shot and the change, idle included: {describe(raw[1:])}; "
+          f"its idle before each shot, ms/s: {describe(rates[1:])}")
     print(f"  first shot of the series: program {per_shot[0][0]:.2f}, compositor {per_shot[0][1]:.2f}")
     median = statistics.median(p + c for p, c in warm)
     print(f"  target: median of both at most {TARGET_MS:.0f} ms: {verdict(median <= TARGET_MS)}")
@@ -211,12 +225,12 @@ def main():
             # The idle rate the series runs in: the program's window there, unfocused.
             rate = idle_rate(compositor)
             print(f"compositor idle, the program's window there and idle: {rate:.3f} ms per second "
-                  "(taken off the shots and grim)")
+                  "(taken off grim's figures)")
             medians = {}
             memory = 0
             for kind in kinds:
                 medians[kind], memory = series(window, folder, program, compositor, painter, kind, args.shots,
-                                               rate, alone[kind])
+                                               alone[kind])
             print(f"peak memory (VmHWM): {mib(memory)}; target at most {MEMORY_TARGET_MB} MB: "
                   f"{verdict(memory * 1024 <= MEMORY_TARGET_MB * 1e6)}")
             for kind in ("png", "ppm"):
