@@ -25,8 +25,8 @@
 using namespace platform;
 
 namespace {
-// Nothing moves on the headless sway here: a capture after the first finds the copy it left
-// standing not over and waits for no frame. Where the output changed, the compositor copies
+// Nothing moves on the headless sway here: from the third capture on, each finds the copy
+// with damage the one before left standing not over, and waits for no frame. Where the output changed, the compositor copies
 // at its next frame: back to back, each capture would come right after the frame the last one
 // made and wait for the next (1/60 s on the headless sway). Shots come
 // seconds apart, when the compositor has long been idle and draws a frame at once: Spaced

@@ -216,8 +216,8 @@ struct TWlrScreencopy::TConnection {
     uint32_t NewestFormat = 0;
     bool NewestYInvert = false;
     uint32_t NewestOutput = 0;
-    // A copy with damage standing from the last shot on: while it is not over, nothing on the
-    // output changed since the newest frame, and a shot needs no new frame.
+    // A copy with damage left standing by a shot that found nothing changed: while it is not
+    // over, nothing on the output changed since the newest frame, and a shot needs no new frame.
     std::unique_ptr<TPendingCopy> Waiting;
     TShmBuffer Shm1;                // one pixel, to learn that the compositor's next frame came
     std::vector<QRect> Changes;     // in the output's buffer, since the picture handed over last
@@ -463,13 +463,11 @@ struct TWlrScreencopy::TConnection {
 
     // Something changed since the newest frame, or nothing is known: a copy with damage of the
     // compositor's next frame, and one of a single pixel of it, which is done at that frame
-    // whatever changed. Damage or not, the copy with damage is then over or left standing.
+    // whatever changed. Where nothing changed, the copy with damage is left standing.
     bool CopyNewFrame(TOutput& Output) {
         auto Copy = Ask(Output, HaveNewest ? 1 - Newest : 0);
         auto Probe = Ask(Output, 0, QRect(0, 0, 1, 1));
-        // For after this shot: asked now, so that its buffer is described with the others.
-        auto Next = Ask(Output, HaveNewest ? Newest : 1);
-        if (!Described({Copy.get(), Probe.get(), Next.get()}) || !Fit(*Copy, Shm32[Copy->Into]) || !Fit(*Probe, Shm1))
+        if (!Described({Copy.get(), Probe.get()}) || !Fit(*Copy, Shm32[Copy->Into]) || !Fit(*Probe, Shm1))
             return false;
         zwlr_screencopy_frame_v1_copy_with_damage(Copy->Request, Shm32[Copy->Into].Buffer);
         zwlr_screencopy_frame_v1_copy(Probe->Request, Shm1.Buffer);
@@ -482,14 +480,10 @@ struct TWlrScreencopy::TConnection {
             Waiting = std::move(Copy);
             return true;
         }
+        // No copy is left standing after a change: on a screen that keeps changing it would
+        // copy the whole output once more at its next change, for a shot that copies anew.
         Take(*Copy);
-        if (Next->Frame.Failed || !Fit(*Next, Shm32[Next->Into])) {
-            Error.clear();
-            return true;   // no copy stands: the next shot asks for a new frame
-        }
-        zwlr_screencopy_frame_v1_copy_with_damage(Next->Request, Shm32[Next->Into].Buffer);
-        Waiting = std::move(Next);
-        return Flush(Clock::now() + std::chrono::milliseconds(TimeoutMs));
+        return true;
     }
 
     // The compositor's next frame whole, what changed unknown.
