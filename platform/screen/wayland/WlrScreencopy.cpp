@@ -449,7 +449,10 @@ struct TWlrScreencopy::TConnection {
     // The output's picture as it is now in Shm32[Newest], and in Changes what changed in it.
     bool Refresh(TOutput& Output) {
         if (ManagerVersion < 2) return CopyWhole(Output);
-        if (Waiting && (Waiting->Output != Output.Global || !HaveNewest)) Waiting.reset();
+        // Another output is primary now: its changes were followed since whenever it last was,
+        // not since the picture kept, which is of the other one.
+        if (HaveNewest && NewestOutput != Output.Global) HaveNewest = false;
+        if (!HaveNewest) Waiting.reset();
         if (Waiting) {
             // Whatever the compositor did before this has been told by the end of the round trip.
             if (!RoundTrip()) return false;
