@@ -15,7 +15,7 @@ for src in "$repo"/bench/*_bench.cpp; do benches+=("$(basename "$src" .cpp)"); d
 
 "$repo/scripts/deps.sh" bench
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" showpicture paintroot slowfs wmping >/dev/null
+cmake --build "$build" -j "$(nproc)" --target screenshot "${benches[@]}" showpicture paintpicture paintroot slowfs wmping >/dev/null
 
 work="$(mktemp -d)"
 xvfb_pid=
@@ -46,6 +46,8 @@ for bench in "${benches[@]}"; do
 done
 echo "== wayland_bench (headless sway, 1920x1080)"
 /usr/bin/python3 "$repo/tests/desktop/wayland_harness.py" -- "$build/bench/wayland_bench"
+echo "== wayland_series_bench (headless sway, 1920x1080)"
+SCREENSHOT_BUILD="$build" /usr/bin/python3 "$repo/bench/wayland_series_bench.py" "$build"
 echo "== desktop_bench (headless GNOME, KWin, sway; 1920x1080)"
 /usr/bin/python3 "$repo/bench/desktop_bench.py" "$build"
 

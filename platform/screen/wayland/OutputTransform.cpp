@@ -1,5 +1,6 @@
 #include "OutputTransform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -23,6 +24,20 @@ TPoint InBuffer(int64_t X, int64_t Y, QSize Logical, int Transform) {
         case 3: return {H - 1 - Y, X};
         default: return {X, Y};
     }
+}
+
+// The logical pixel that lies at buffer pixel X, Y: InBuffer undone.
+TPoint InPicture(int64_t X, int64_t Y, QSize Logical, int Transform) {
+    const int64_t W = Logical.width(), H = Logical.height();
+    TPoint P{X, Y};
+    switch (Transform % 4) {
+        case 1: P = {W - 1 - Y, X}; break;
+        case 2: P = {W - 1 - X, H - 1 - Y}; break;
+        case 3: P = {Y, H - 1 - X}; break;
+        default: break;
+    }
+    if (Transform >= 4) P.X = W - 1 - P.X;
+    return P;
 }
 
 inline uint32_t SwappedRedBlue(uint32_t Pixel) {
@@ -52,6 +67,17 @@ void UndoOutputTransform(const TPixelBuffer& Source, int Transform, bool YInvert
             To[X] = SwapRedBlue ? SwappedRedBlue(Pixel) : Pixel;
         }
     }
+}
+
+QRect UprightArea(const QRect& Area, QSize Buffer, int Transform) {
+    const QRect Within = Area & QRect(QPoint(0, 0), Buffer);
+    if (Within.isEmpty()) return {};
+    const QSize Logical = TransformedSize(Buffer, Transform);
+    // Opposite corners stay opposite under every turn and flip.
+    const TPoint A = InPicture(Within.left(), Within.top(), Logical, Transform);
+    const TPoint B = InPicture(Within.right(), Within.bottom(), Logical, Transform);
+    return QRect(QPoint(int(std::min(A.X, B.X)), int(std::min(A.Y, B.Y))),
+                 QPoint(int(std::max(A.X, B.X)), int(std::max(A.Y, B.Y))));
 }
 
 }  // namespace platform

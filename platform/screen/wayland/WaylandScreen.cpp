@@ -261,6 +261,10 @@ TPixelBuffer TWaylandScreen::Read(const TRect& Area) {
     return Grabbed->Read(QRectOf(Area));
 }
 
+bool TWaylandScreen::ReadChanges(const TRect& Area, TPixelBuffer& Pixels, std::vector<TRect>& Changed) {
+    return FRoute == TRoute::Screencopy && FScreencopy.ReadChanges(Area, Pixels, Changed);
+}
+
 void TWaylandScreen::Close() {
     FAsking.reset();
     if (FScreenCast) FScreenCast->Close();

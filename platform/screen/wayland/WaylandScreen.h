@@ -37,6 +37,8 @@ public:
     std::vector<TColor> Palette() override { return {}; }
     std::optional<TPixelLayout> PixelLayout() override { return TPixelLayout{pf32bit}; }
     TPixelBuffer Read(const TRect& Area) override;
+    // wlr-screencopy alone tells what changed; the other routes' pictures are read whole.
+    bool ReadChanges(const TRect& Area, TPixelBuffer& Pixels, std::vector<TRect>& Changed) override;
     // Finds the route at the first shot, and takes the picture where the route delivers it
     // whole (all but wlr-screencopy, which captures in Read).
     void BeginShot(TEventOrigin Origin) override;

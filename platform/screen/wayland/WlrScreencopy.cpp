@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -92,6 +93,23 @@ struct TFrame {
     bool YInvert = false;
     bool Ready = false;
     bool Failed = false;
+    std::vector<QRect> Damage;   // what changed since the client's last copy with damage
+};
+
+// A copy asked for and not yet over, its state where the listener finds it.
+struct TPendingCopy {
+    zwlr_screencopy_frame_v1* Request = nullptr;
+    TFrame Frame;
+    uint32_t Output = 0;   // the output's global
+    int Into = 0;          // which of the two pictures it fills
+
+    TPendingCopy() = default;
+    TPendingCopy(const TPendingCopy&) = delete;
+    TPendingCopy& operator=(const TPendingCopy&) = delete;
+    ~TPendingCopy() {
+        if (Request) zwlr_screencopy_frame_v1_destroy(Request);
+    }
+    bool Over() const { return Frame.Ready || Frame.Failed; }
 };
 
 // 32-bit layouts the program can take: as they are, or with red and blue swapped.
@@ -152,7 +170,9 @@ void OnReady(void* Data, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t
     static_cast<TFrame*>(Data)->Ready = true;
 }
 void OnFailed(void* Data, zwlr_screencopy_frame_v1*) { static_cast<TFrame*>(Data)->Failed = true; }
-void OnDamage(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void OnDamage(void* Data, zwlr_screencopy_frame_v1*, uint32_t X, uint32_t Y, uint32_t Width, uint32_t Height) {
+    static_cast<TFrame*>(Data)->Damage.emplace_back(int(X), int(Y), int(Width), int(Height));
+}
 void OnDmabuf(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {}
 void OnBufferDone(void* Data, zwlr_screencopy_frame_v1*) { static_cast<TFrame*>(Data)->BuffersKnown = true; }
 const zwlr_screencopy_frame_v1_listener FrameListener = {OnBuffer, OnFlags,  OnReady,     OnFailed,
@@ -189,13 +209,30 @@ struct TWlrScreencopy::TConnection {
     std::vector<std::unique_ptr<TOutput>> Outputs;
     uint32_t PrimaryGlobal = 0;   // the output the last PrimaryMonitor chose
     QRect Primary;
-    TShmBuffer Shm32;
+    // Two pictures: the one handed over last, and the one a waiting copy fills.
+    TShmBuffer Shm32[2];
+    int Newest = 0;                 // the one holding the newest frame known
+    bool HaveNewest = false;
+    uint32_t NewestFormat = 0;
+    bool NewestYInvert = false;
+    uint32_t NewestOutput = 0;
+    // A copy with damage left standing by a shot that found nothing changed: while it is not
+    // over, nothing on the output changed since the newest frame, and a shot needs no new frame.
+    std::unique_ptr<TPendingCopy> Waiting;
+    TShmBuffer Shm1;                // one pixel, to learn that the compositor's next frame came
+    std::vector<QRect> Changes;     // in the output's buffer, since the picture handed over last
+    bool ChangesKnown = false;      // false: all of it counts as changed
+    QRect HandedArea;               // the area the last Read handed over
+    int HandedTransform = 0;
     std::vector<uint8_t> Turned;   // the capture turned upright, when it needs turning
     int TimeoutMs = DefaultTimeoutMs;
     std::string Error;
 
     ~TConnection() {
-        Shm32.Release();
+        Waiting.reset();
+        Shm32[0].Release();
+        Shm32[1].Release();
+        Shm1.Release();
         Outputs.clear();
         if (XdgManager) zxdg_output_manager_v1_destroy(XdgManager);
         if (OrderNotifier) kde_output_order_v1_destroy(OrderNotifier);
@@ -355,41 +392,149 @@ struct TWlrScreencopy::TConnection {
 
     // --- capture ---
 
-    bool Capture(TOutput& Output, TFrame& Frame) {
-        Frame.Version = ManagerVersion;
-        zwlr_screencopy_frame_v1* Request = zwlr_screencopy_manager_v1_capture_output(Manager, 0, Output.Output);
-        zwlr_screencopy_frame_v1_add_listener(Request, &FrameListener, &Frame);
-        const bool Copied = CopyFrame(Request, Frame);
-        zwlr_screencopy_frame_v1_destroy(Request);
-        return Copied;
+    // A request for the output's next frame (Region: that part of it, in layout pixels),
+    // its buffer still to be given.
+    std::unique_ptr<TPendingCopy> Ask(TOutput& Output, int Into, const QRect& Region = {}) {
+        auto Copy = std::make_unique<TPendingCopy>();
+        Copy->Frame.Version = ManagerVersion;
+        Copy->Output = Output.Global;
+        Copy->Into = Into;
+        Copy->Request = Region.isNull() ? zwlr_screencopy_manager_v1_capture_output(Manager, 0, Output.Output)
+                                        : zwlr_screencopy_manager_v1_capture_output_region(
+                                              Manager, 0, Output.Output, Region.x(), Region.y(), Region.width(),
+                                              Region.height());
+        zwlr_screencopy_frame_v1_add_listener(Copy->Request, &FrameListener, &Copy->Frame);
+        return Copy;
     }
 
-    bool CopyFrame(zwlr_screencopy_frame_v1* Request, TFrame& Frame) {
-        if (!DispatchUntil([&] { return Frame.BuffersKnown || Frame.Failed; })) return false;
+    // Once the compositor has described the buffer Copy takes: Target fitted to it.
+    bool Fit(const TPendingCopy& Copy, TShmBuffer& Target) {
+        const TFrame& Frame = Copy.Frame;
         if (Frame.Failed) return Failed("the compositor refused the capture");
         if (!Frame.HaveShm) return Failed("the compositor offers no 32-bit shared-memory capture");
         if (Frame.Width <= 0 || Frame.Height <= 0 || Frame.Stride < Frame.Width * 4) {
             return Failed("the compositor offers a buffer of no sensible size");
         }
-        if (!Shm32.Fits(Frame.Format, Frame.Width, Frame.Height, Frame.Stride) &&
-            !Shm32.Create(Shm, Frame.Format, Frame.Width, Frame.Height, Frame.Stride)) {
+        if (!Target.Fits(Frame.Format, Frame.Width, Frame.Height, Frame.Stride) &&
+            !Target.Create(Shm, Frame.Format, Frame.Width, Frame.Height, Frame.Stride)) {
             return Failed("no shared memory for the capture");
         }
-        zwlr_screencopy_frame_v1_copy(Request, Shm32.Buffer);
-        if (!DispatchUntil([&] { return Frame.Ready || Frame.Failed; })) return false;
-        if (Frame.Failed) return Failed("the compositor refused the capture");
         return true;
     }
 
+    bool Described(const std::vector<TPendingCopy*>& Copies) {
+        return DispatchUntil([&] {
+            return std::all_of(Copies.begin(), Copies.end(),
+                               [](const TPendingCopy* C) { return C->Frame.BuffersKnown || C->Frame.Failed; });
+        });
+    }
+
+    // The newest frame is now the one Copy brought.
+    void Take(const TPendingCopy& Copy) {
+        const TFrame& Frame = Copy.Frame;
+        const TShmBuffer& Old = Shm32[Newest];
+        const TShmBuffer& New = Shm32[Copy.Into];
+        // A frame of another layout (a new mode, another output) changes everything.
+        if (!HaveNewest || NewestOutput != Copy.Output ||
+            !Old.Fits(New.Format, New.Width, New.Height, New.Stride) || NewestYInvert != Frame.YInvert)
+            ChangesKnown = false;
+        Changes.insert(Changes.end(), Frame.Damage.begin(), Frame.Damage.end());
+        Newest = Copy.Into;
+        HaveNewest = true;
+        NewestFormat = Frame.Format;
+        NewestYInvert = Frame.YInvert;
+        NewestOutput = Copy.Output;
+    }
+
+    // The output's picture as it is now in Shm32[Newest], and in Changes what changed in it.
+    bool Refresh(TOutput& Output) {
+        if (ManagerVersion < 2) return CopyWhole(Output);
+        // Another output is primary now: its changes were followed since whenever it last was,
+        // not since the picture kept, which is of the other one.
+        if (HaveNewest && NewestOutput != Output.Global) HaveNewest = false;
+        if (!HaveNewest) Waiting.reset();
+        if (Waiting) {
+            // Whatever the compositor did before this has been told by the end of the round trip.
+            if (!RoundTrip()) return false;
+            if (!Waiting->Over()) return true;
+            if (Waiting->Frame.Failed) HaveNewest = false;
+            else Take(*Waiting);
+            Waiting.reset();
+        }
+        return CopyNewFrame(Output);
+    }
+
+    // Something changed since the newest frame, or nothing is known: a copy with damage of the
+    // compositor's next frame, and one of a single pixel of it, which is done at that frame
+    // whatever changed. Where nothing changed, the copy with damage is left standing.
+    bool CopyNewFrame(TOutput& Output) {
+        auto Copy = Ask(Output, HaveNewest ? 1 - Newest : 0);
+        auto Probe = Ask(Output, 0, QRect(0, 0, 1, 1));
+        if (!Described({Copy.get(), Probe.get()}) || !Fit(*Copy, Shm32[Copy->Into]) || !Fit(*Probe, Shm1))
+            return false;
+        zwlr_screencopy_frame_v1_copy_with_damage(Copy->Request, Shm32[Copy->Into].Buffer);
+        zwlr_screencopy_frame_v1_copy(Probe->Request, Shm1.Buffer);
+        // Both wait for the same frame, the copy first: its news comes before the probe's.
+        if (!DispatchUntil([&] { return Probe->Over() || Copy->Frame.Failed; })) return false;
+        if (Copy->Frame.Failed || Probe->Frame.Failed) return Failed("the compositor refused the capture");
+        if (!Copy->Frame.Ready) {
+            // Nothing changed since the newest frame: it stays, and the copy stands.
+            if (!HaveNewest) return CopyWhole(Output);
+            Waiting = std::move(Copy);
+            return true;
+        }
+        // No copy is left standing after a change: on a screen that keeps changing it would
+        // copy the whole output once more at its next change, for a shot that copies anew.
+        Take(*Copy);
+        return true;
+    }
+
+    // The compositor's next frame whole, what changed unknown.
+    bool CopyWhole(TOutput& Output) {
+        Waiting.reset();
+        auto Copy = Ask(Output, 0);
+        if (!Described({Copy.get()}) || !Fit(*Copy, Shm32[0])) return false;
+        zwlr_screencopy_frame_v1_copy(Copy->Request, Shm32[0].Buffer);
+        if (!DispatchUntil([&] { return Copy->Over(); })) return false;
+        if (Copy->Frame.Failed) return Failed("the compositor refused the capture");
+        Take(*Copy);
+        ChangesKnown = false;
+        return true;
+    }
+
+    // What changed in Area of the upright picture since the last hand-over, in Area's coordinates.
+    std::vector<TRect> ChangesWithin(const QRect& Area, int Transform) const {
+        std::vector<TRect> Within;
+        const TShmBuffer& Picture = Shm32[Newest];
+        if (!ChangesKnown || Transform != HandedTransform) {
+            Within.push_back(TRectOf(QRect(QPoint(0, 0), Area.size())));
+            return Within;
+        }
+        for (const QRect& Change : Changes) {
+            const QRect Upright = UprightArea(Change, QSize(Picture.Width, Picture.Height), Transform) & Area;
+            if (!Upright.isEmpty()) Within.push_back(TRectOf(Upright.translated(-Area.topLeft())));
+        }
+        return Within;
+    }
+
+    // The newest picture handed over: what changes next is counted from it.
+    void HandOver(const QRect& Area, int Transform) {
+        Changes.clear();
+        ChangesKnown = true;
+        HandedArea = Area;
+        HandedTransform = Transform;
+    }
+
     // The captured pixels the way the desktop shows them: the buffer itself when it needs no turning.
-    TPixelBuffer Upright(const TFrame& Frame, int Transform) {
-        TPixelBuffer Buffer{Shm32.Bits, Shm32.Stride, Shm32.Width, Shm32.Height, 4};
-        const bool Swap = IsSwapped(Frame.Format);
-        if (Transform == 0 && !Frame.YInvert && !Swap) return Buffer;
+    TPixelBuffer Upright(int Transform) {
+        const TShmBuffer& Picture = Shm32[Newest];
+        TPixelBuffer Buffer{Picture.Bits, Picture.Stride, Picture.Width, Picture.Height, 4};
+        const bool Swap = IsSwapped(NewestFormat);
+        if (Transform == 0 && !NewestYInvert && !Swap) return Buffer;
         const QSize Size = TransformedSize(QSize(Buffer.Width, Buffer.Height), Transform);
         Turned.resize(size_t(Size.width()) * size_t(Size.height()) * 4);
         TPixelBuffer To{Turned.data(), Size.width() * 4, Size.width(), Size.height(), 4};
-        UndoOutputTransform(Buffer, Transform, Frame.YInvert, Swap, To);
+        UndoOutputTransform(Buffer, Transform, NewestYInvert, Swap, To);
         return To;
     }
 };
@@ -459,15 +604,36 @@ std::string TWlrScreencopy::PrimaryName() const {
     return O ? O->Info.Name : std::string();
 }
 
-TPixelBuffer TWlrScreencopy::Read(const TRect& Area) {
-    TConnection& State = Connection();
+int TWlrScreencopy::Refreshed(TConnection& State) {
     if (!State.CanCapture()) Fail(State);
     TOutput* Output = State.PrimaryGlobal || State.ChooseOutput() ? State.Find(State.PrimaryGlobal) : nullptr;
     if (!Output) State.Failed("the primary output is gone");
-    TFrame Frame;
-    if (!Output || !State.Capture(*Output, Frame)) Fail(State);
+    if (!Output || !State.Refresh(*Output)) Fail(State);
+    return Output->Info.Transform;
+}
+
+TPixelBuffer TWlrScreencopy::Read(const TRect& Area) {
+    TConnection& State = Connection();
+    const int Transform = Refreshed(State);
     // An area beyond the buffer: the output's size changed since PrimaryMonitor.
-    return AreaOf(State.Upright(Frame, Output->Info.Transform), Area);
+    TPixelBuffer Pixels = AreaOf(State.Upright(Transform), Area);
+    State.HandOver(QRectOf(Area), Transform);
+    return Pixels;
+}
+
+bool TWlrScreencopy::ReadChanges(const TRect& Area, TPixelBuffer& Pixels, std::vector<TRect>& Changed) {
+    if (!FState || !FState->HaveNewest || FState->HandedArea != QRectOf(Area)) return false;
+    try {
+        TConnection& State = *FState;
+        const int Transform = Refreshed(State);
+        Pixels = AreaOf(State.Upright(Transform), Area);
+        Changed = State.ChangesWithin(QRectOf(Area), Transform);
+        State.HandOver(QRectOf(Area), Transform);
+        return true;
+    } catch (const ECaptureFailure&) {
+        // Read tells why, once it has tried anew.
+        return false;
+    }
 }
 
 }  // namespace platform

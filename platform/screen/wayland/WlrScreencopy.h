@@ -50,6 +50,9 @@ public:
     // Captures the primary output and hands over Area of it, valid until the next Read.
     // Throws ECaptureFailure when it cannot (no compositor, capture refused, no answer in time).
     TPixelBuffer Read(const TRect& Area) override;
+    // Area read again after a Read of it: the compositor tells what changed on the output
+    // since, and a still output is answered at once, without waiting for a frame.
+    bool ReadChanges(const TRect& Area, TPixelBuffer& Pixels, std::vector<TRect>& Changed) override;
 
 private:
     struct TConnection;
@@ -58,6 +61,9 @@ private:
     TConnection& Connection();
     // Drops the connection, and throws the failure that broke it.
     [[noreturn]] void Fail(TConnection& State);
+    // The primary output's picture as it is now; its transform. Throws ECaptureFailure where
+    // it cannot.
+    int Refreshed(TConnection& State);
     std::string FDisplay;
     bool FDefaultDisplay;
     int FTimeoutMs;

@@ -98,6 +98,33 @@ TWaylandOutput At(int X, int Y, bool Primary = false, int Width = 100) {
     return O;
 }
 
+// A change the compositor reports in buffer rows must land where the turned picture shows those
+// pixels: mark an area of the buffer, turn it, and the marked pixels' bounds are the area's.
+TEST(OutputTransform, ChangedAreaFollowsThePixelsUnderEveryTransform) {
+    const QSize Buffer(7, 4);
+    const QRect Areas[] = {QRect(0, 0, 1, 1), QRect(2, 1, 3, 2), QRect(6, 3, 1, 1), QRect(0, 0, 7, 4)};
+    for (int Transform = 0; Transform < 8; ++Transform) {
+        for (const bool YInvert : {false, true}) {
+            for (const QRect& Area : Areas) {
+                TPixels Source = Blank(Buffer);
+                for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+                    for (int X = Area.left(); X <= Area.right(); ++X) Source.Bytes[size_t(Y * 7 + X) * 4] = 1;
+                const TPixels To = Undone(Source, Transform, YInvert, false);
+                QRect Marked;
+                for (int Y = 0; Y < To.View.Height; ++Y)
+                    for (int X = 0; X < To.View.Width; ++X)
+                        if (To.Bytes[size_t(Y * To.View.Width + X) * 4]) Marked |= QRect(X, Y, 1, 1);
+                // The compositor counts the output's rows top first, however the capture's come.
+                const QRect Reported = YInvert ? QRect(Area.left(), 3 - Area.bottom(), Area.width(), Area.height()) : Area;
+                EXPECT_EQ(UprightArea(Reported, Buffer, Transform), Marked)
+                    << "transform " << Transform << " y-invert " << YInvert;
+            }
+        }
+    }
+    EXPECT_TRUE(UprightArea(QRect(7, 0, 3, 3), Buffer, 0).isEmpty());
+    EXPECT_EQ(UprightArea(QRect(5, 2, 9, 9), Buffer, 0), QRect(5, 2, 2, 2));
+}
+
 TEST(ChoosePrimary, MarkedThenOriginThenFirst) {
     const struct {
         const char* Case;
