@@ -1,0 +1,25 @@
+// The Qt client widget's back buffer, and the window as the screen shows it.
+#include "SurfaceView.h"
+
+#include <QCoreApplication>
+#include <QScreen>
+#include "ClientSurface.h"
+#include "Widgets.h"
+
+namespace surface {
+
+platform::TPixelStore& Buffer(platform::TForm& Form) { return *platform::QtWindow(Form).Surface->Buffer(); }
+
+platform::TColor OnScreen(platform::TForm& Form, int X, int Y) {
+    QWidget* Frame = platform::QtWindow(Form).Frame.get();
+    const QImage Shown = Frame->screen()->grabWindow(Frame->winId()).toImage();
+    const QRgb Rgb = Shown.pixel(platform::QtWindow(Form).Surface->mapTo(Frame, QPoint(X, Y)));
+    return platform::TColor(qRed(Rgb) | (qGreen(Rgb) << 8) | (qBlue(Rgb) << 16));
+}
+
+void Expose(platform::TForm& Form) {
+    platform::QtWindow(Form).Surface->repaint();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace surface
