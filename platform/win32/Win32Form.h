@@ -39,6 +39,7 @@ public:
     HWND Handle() const { return FWindow.Handle(); }
     TWin32FormWindow& Window() { return FWindow; }
     TPixelStore& Buffer() { return FBuffer; }
+    TMouseRouter& Router() { return FRouter; }
     // The control whose Paint runs now, and the area it may touch.
     const TControl* PaintingControl() const { return FPainting; }
     TRect PaintClip() const { return FPaintClip; }

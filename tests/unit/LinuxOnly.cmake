@@ -4,7 +4,6 @@ set(LINUX_ONLY_UNIT_TESTS
   Accessibility_test    # reads the windows through Qt's accessibility interfaces
   Application_test      # watches Qt's screens and timers
   AskingCapture_test    # the desktop's consent question, on Qt's event loop
-  ButtonComps_test      # presses keys and the mouse as Qt events on Qt widgets
   DesktopCapture_test   # the Linux desktops' capture routes
   DesktopConsent_test   # the Linux desktops' consent store
   ErrorBox_test         # the box is a QMessageBox

@@ -2,6 +2,7 @@
 #include "SurfaceView.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include "ClientSurface.h"
 #include "Widgets.h"
@@ -21,5 +22,31 @@ void Expose(platform::TForm& Form) {
     platform::QtWindow(Form).Surface->repaint();
     QCoreApplication::processEvents();
 }
+
+const platform::TControl* Captured(platform::TForm& Form) { return platform::QtWindow(Form).Surface->Router().Captured(); }
+
+void RunUntil(const std::function<bool()>& Done, int TimeoutMs) {
+    QElapsedTimer Clock;
+    Clock.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    } while (!Done() && Clock.elapsed() < TimeoutMs);
+}
+
+struct TOtherWindow::TWindow {
+    QWidget Widget;
+};
+
+TOtherWindow::TOtherWindow() : FWindow(std::make_unique<TWindow>()) {}
+TOtherWindow::~TOtherWindow() = default;
+
+void TOtherWindow::Show() {
+    FWindow->Widget.show();
+    FWindow->Widget.activateWindow();
+}
+
+void TOtherWindow::Hide() { FWindow->Widget.hide(); }
+
+bool TOtherWindow::Active() const { return FWindow->Widget.isActiveWindow(); }
 
 }  // namespace surface
