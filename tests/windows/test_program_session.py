@@ -59,9 +59,15 @@ def test_a_program_told_the_session_ends_stops_its_series_and_ends_by_itself(tmp
 
 def linux_build():
     """The Linux build beside this one, which has the slow disk: named by SCREENSHOT_LINUX_BUILD,
-    or the build the Windows one sits in."""
+    or the build the Windows one sits in (the Linux suite builds it into windows/), or build/ of
+    the tree."""
     named = os.environ.get("SCREENSHOT_LINUX_BUILD")
-    return Path(named) if named else build_dir().parent
+    if named:
+        return Path(named)
+    for candidate in (build_dir().parent, Path(__file__).resolve().parents[2] / "build"):
+        if (candidate / "tests" / "slowfs").exists():
+            return candidate
+    return build_dir().parent
 
 
 @pytest.fixture
