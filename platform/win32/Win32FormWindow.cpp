@@ -161,6 +161,7 @@ void TWin32FormWindow::SetClientSize(int Width, int Height) {
     const DWORD ExStyle = static_cast<DWORD>(GetWindowLongPtrW(FWindow, GWL_EXSTYLE));
     RECT Frame{0, 0, Width, Height};
     AdjustWindowRectExForDpi(&Frame, Style, GetMenu(FWindow) != nullptr, ExStyle, DpiOf(FWindow));
+    FSizing = true;
     SetWindowPos(FWindow, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A menu bar that wraps onto more rows takes them from the client area: the frame grows by
@@ -171,6 +172,7 @@ void TWin32FormWindow::SetClientSize(int Width, int Height) {
     if (Missing > 0)
         SetWindowPos(FWindow, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top + Missing,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FSizing = false;
     MakeBuffer(Width, Height);
 }
 
@@ -388,6 +390,13 @@ LRESULT TWin32FormWindow::Receive(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_KEYDOWN:
         if (FHandlers.KeyDown) FHandlers.KeyDown(static_cast<int>(WParam), ShiftNow());
         return 0;
+    // The frame has no sizing border, but another program (a window tiler, an X window manager
+    // under Wine) may still ask for another size: the form keeps its own, as on Linux.
+    case WM_WINDOWPOSCHANGING:
+        // Minimising and restoring stay the system's.
+        if (!FSizing && !(GetWindowLongPtrW(FWindow, GWL_STYLE) & (WS_MINIMIZE | WS_MAXIMIZE)))
+            reinterpret_cast<WINDOWPOS*>(LParam)->flags |= SWP_NOSIZE;
+        break;
     case WM_CLOSE:
         if (FHandlers.CloseRequested) FHandlers.CloseRequested();
         return 0;

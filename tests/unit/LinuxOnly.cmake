@@ -8,7 +8,7 @@ set(LINUX_ONLY_UNIT_TESTS
   DesktopConsent_test   # the Linux desktops' consent store
   ErrorBox_test         # the box is a QMessageBox
   FileSave_test         # POSIX saving; the Windows saver has its own test beside the Win32 back end
-  Forms_test            # checks the forms' Qt widgets, menus and events
+  MenuRows_test         # the menu bar's rows are the toolkit's own; Windows wraps a menu bar itself
   PixelFormats_test     # compares the conversions with QImage's
   Screen_test           # Qt's offscreen platform, which has no screen, and its screens' sizes
   WaylandScreen_test    # Wayland outputs
