@@ -12,11 +12,12 @@ set(LINUX_ONLY_UNIT_TESTS
   PixelFormats_test     # compares the conversions with QImage's
   Screen_test           # Qt's offscreen platform, which has no screen, and its screens' sizes
   WaylandScreen_test    # Wayland outputs
-  WindowedControls_test # checks the controls' Qt widgets and the clipboard
+  PushButton_test       # the caption's colour through Qt's palette; Windows' themed push buttons draw it in the theme's
   X11Damage_test        # the X server's Damage extension
 )
 # Single cases that hold on Linux's test platform alone, as GoogleTest filters.
 set(LINUX_ONLY_UNIT_CASES
   MainFormTest.ShotWithoutAScreenFailsBeforeCountingOrWriting   # Qt's offscreen platform has no screen; Wine always has one
+  Pasting.DropsANulInsideTheClipboardText   # Windows' clipboard text ends at its first NUL
   Timer.NoTimerToBeHad   # a thread without Qt's event dispatcher has no timer; every Windows thread has
 )
