@@ -22,6 +22,18 @@ std::wstring MessageFontName() {
     return Gui.lfFaceName;
 }
 
+// The face to draw with where the one asked for is missing: for the layer's two sans faces, one
+// of Arial's metrics (Liberation Sans, as the Linux build draws them), else the desktop's own.
+// Wine's desktop face draws its bold Latin letters and digits as thin as its regular ones.
+std::wstring FaceFor(const TGdiFontRequest& Wanted) {
+    std::wstring Face = Widen(Wanted.Name);
+    if (FontInstalled(Face, Wanted.Charset)) return Face;
+    if (Wanted.Name == "Arial" || Wanted.Name == "MS Sans Serif")
+        for (const wchar_t* StandIn : {L"Arial", L"Liberation Sans"})
+            if (FontInstalled(StandIn, Wanted.Charset)) return StandIn;
+    return MessageFontName();
+}
+
 LOGFONTW LogFontOf(const TGdiFontRequest& Wanted, const std::wstring& Face) {
     LOGFONTW Log{};
     Log.lfHeight = -Wanted.Height;
@@ -66,9 +78,7 @@ TGdiText::~TGdiText() {
 
 HFONT TGdiText::Font(const TGdiFontRequest& Wanted) {
     if (const auto It = FFonts.find(Wanted); It != FFonts.end()) return It->second;
-    std::wstring Face = Widen(Wanted.Name);
-    if (!FontInstalled(Face, Wanted.Charset)) Face = MessageFontName();
-    const LOGFONTW Log = LogFontOf(Wanted, Face);
+    const LOGFONTW Log = LogFontOf(Wanted, FaceFor(Wanted));
     HFONT Made = CreateFontIndirectW(&Log);
     if (!Made) Made = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     FFonts.emplace(Wanted, Made);

@@ -59,6 +59,25 @@ struct TControlTarget : TCanvasTarget {
     }
     TControl& Control;
 };
+
+bool Contains(const TRect& Outer, const TRect& Inner) {
+    return Outer.Left <= Inner.Left && Outer.Top <= Inner.Top && Inner.Right <= Outer.Right && Inner.Bottom <= Outer.Bottom;
+}
+
+// The parts of Area that Covered leaves: up to four rectangles, above, below, left and right.
+std::vector<TRect> Outside(const TRect& Area, const TRect& Covered) {
+    const TRect Common = Intersection(Area, Covered);
+    if (!HasArea(Common)) return {Area};
+    std::vector<TRect> Parts;
+    auto Keep = [&Parts](TRect Part) {
+        if (HasArea(Part)) Parts.push_back(Part);
+    };
+    Keep({Area.Left, Area.Top, Area.Right, Common.Top});
+    Keep({Area.Left, Common.Bottom, Area.Right, Area.Bottom});
+    Keep({Area.Left, Common.Top, Common.Left, Common.Bottom});
+    Keep({Common.Right, Common.Top, Area.Right, Common.Bottom});
+    return Parts;
+}
 }  // namespace
 
 TWin32Form* Win32FormOf(const TControl& Control) { return dynamic_cast<TWin32Form*>(FormWindowOf(Control)); }
@@ -201,7 +220,17 @@ void TWin32Form::Invalidate(const TRect& Area) { InvalidatePixels(InPixels(Area)
 void TWin32Form::InvalidatePixels(const TRect& Area) {
     const TRect Inside = Intersection(Area, FBuffer.Bounds());
     if (!HasArea(Inside)) return;
-    FDirty.push_back(Inside);
+    // Kept apart, so that a pixel invalidated again and again is rendered once: each Paint of
+    // a control there runs once, and a failing one is reported once.
+    std::erase_if(FDirty, [&Inside](const TRect& Dirty) { return Contains(Inside, Dirty); });
+    std::vector<TRect> Added{Inside};
+    for (const TRect& Dirty : FDirty) {
+        std::vector<TRect> Left;
+        for (const TRect& Part : Added)
+            for (const TRect& Piece : Outside(Part, Dirty)) Left.push_back(Piece);
+        Added = std::move(Left);
+    }
+    FDirty.insert(FDirty.end(), Added.begin(), Added.end());
     const RECT Native = AsRect(Inside);
     FWindow.Invalidate(Native);
 }

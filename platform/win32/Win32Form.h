@@ -42,6 +42,7 @@ public:
     int PixelsPerInch() const { return static_cast<int>(FWindow.Dpi()); }
     TWin32FormWindow& Window() { return FWindow; }
     TPixelStore& Buffer() { return FBuffer; }
+    TMouseRouter& Router() { return FRouter; }
     // The control whose Paint runs now, and the area it may touch.
     const TControl* PaintingControl() const { return FPainting; }
     TRect PaintClip() const { return FPaintClip; }

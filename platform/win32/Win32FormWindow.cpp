@@ -162,6 +162,7 @@ void TWin32FormWindow::SetClientSize(int Width, int Height) {
     const DWORD ExStyle = static_cast<DWORD>(GetWindowLongPtrW(FWindow, GWL_EXSTYLE));
     RECT Frame{0, 0, Width, Height};
     AdjustWindowRectExForDpi(&Frame, Style, GetMenu(FWindow) != nullptr, ExStyle, FDpi);
+    FSizing = true;
     SetWindowPos(FWindow, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A menu bar that wraps onto more rows takes them from the client area, and one drawn at
@@ -173,6 +174,7 @@ void TWin32FormWindow::SetClientSize(int Width, int Height) {
     if (Missing != 0)
         SetWindowPos(FWindow, nullptr, 0, 0, Frame.right - Frame.left, Frame.bottom - Frame.top + Missing,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FSizing = false;
     MakeBuffer(Width, Height);
 }
 
@@ -394,6 +396,13 @@ LRESULT TWin32FormWindow::Receive(UINT Message, WPARAM WParam, LPARAM LParam) {
     case WM_KEYDOWN:
         if (FHandlers.KeyDown) FHandlers.KeyDown(static_cast<int>(WParam), ShiftNow());
         return 0;
+    // The frame has no sizing border, but another program (a window tiler, an X window manager
+    // under Wine) may still ask for another size: the form keeps its own, as on Linux.
+    case WM_WINDOWPOSCHANGING:
+        // Minimising and restoring stay the system's.
+        if (!FSizing && !(GetWindowLongPtrW(FWindow, GWL_STYLE) & (WS_MINIMIZE | WS_MAXIMIZE)))
+            reinterpret_cast<WINDOWPOS*>(LParam)->flags |= SWP_NOSIZE;
+        break;
     case WM_CLOSE:
         if (FHandlers.CloseRequested) FHandlers.CloseRequested();
         return 0;
@@ -417,8 +426,12 @@ LRESULT TWin32FormWindow::Receive(UINT Message, WPARAM WParam, LPARAM LParam) {
         FDpi = HIWORD(WParam) ? HIWORD(WParam) : 96;
         const RECT Suggested = *reinterpret_cast<const RECT*>(LParam);
         if (FHandlers.DpiChanged) FHandlers.DpiChanged(FDpi, Suggested);
-        else SetWindowPos(FWindow, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
-                          Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        else {
+            FSizing = true;
+            SetWindowPos(FWindow, nullptr, Suggested.left, Suggested.top, Suggested.right - Suggested.left,
+                         Suggested.bottom - Suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+            FSizing = false;
+        }
         return 0;
     }
     case WM_ENTERMENULOOP:

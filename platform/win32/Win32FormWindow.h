@@ -110,6 +110,8 @@ private:
     TWin32Pixels FPixels;
     int FClientWidth = 0, FClientHeight = 0;
     UINT FDpi = 96;
+    // Set while SetClientSize sizes the frame: no one else changes the size of a form's window.
+    bool FSizing = false;
     bool FTrackingLeave = false;
     std::vector<HWND> FTabChain;
     // The child that had the keyboard when the window was left, given it back on return.

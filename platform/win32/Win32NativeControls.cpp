@@ -8,6 +8,7 @@
 #include "GdiTextRenderer.h"
 #include "LayerAccess.h"
 #include "StdCtrls.h"
+#include "Utf16.h"
 #include "Win32Edit.h"
 #include "Win32FocusHolder.h"
 #include "Win32Form.h"
@@ -88,7 +89,9 @@ class TWin32NativeEdit : public TWin32NativeOf<TNativeEdit, TWin32Edit> {
 public:
     explicit TWin32NativeEdit(std::function<void()> Changed) { FChild.SetOnChange(std::move(Changed)); }
     String Text() const override { return FChild.Text(); }
-    void SetText(const String& Text) override { FChild.SetText(Text); }
+    // A field holds one line, whatever the program sets: nothing from the first line break on,
+    // no control character (a NUL would end the text the window is given).
+    void SetText(const String& Text) override { FChild.SetText(Narrow(SingleLine(Widen(Text)))); }
     TWin32Edit& Edit() { return FChild; }
 
 protected:
@@ -97,7 +100,9 @@ protected:
 
 class TWin32NativeUpDown : public TWin32NativeOf<TNativeUpDown, TWin32UpDown> {
 public:
-    TWin32NativeUpDown(TUpDown& Owner, std::function<void(int)> Step) : TWin32NativeOf(Owner.ArrowKeys()), FOwner(Owner), FStep(std::move(Step)) {
+    // The control's own arrow keys are fixed once it is made: the field's keys are taken here,
+    // so that ArrowKeys set later holds, as on Linux.
+    TWin32NativeUpDown(TUpDown& Owner, std::function<void(int)> Step) : TWin32NativeOf(false), FOwner(Owner), FStep(std::move(Step)) {
         FChild.SetRange(Owner.Min(), Owner.Max());
         FChild.SetOnStep(FStep);
     }
@@ -108,11 +113,16 @@ public:
         FBuddy = dynamic_cast<TWin32NativeEdit*>(Edit);
         FChild.SetBuddy(FBuddy ? &FBuddy->Edit() : nullptr);
         if (!FBuddy) return;
-        // The control steps on Up and Down itself; Page Up and Page Down step ten, as on Linux.
+        // Up and Down step one, Page Up and Page Down ten, as on Linux.
         FBuddy->Edit().SetOnKey([this](WPARAM Key) {
-            if (!FOwner.ArrowKeys() || (Key != VK_PRIOR && Key != VK_NEXT)) return false;
-            FStep(Key == VK_PRIOR ? +10 : -10);
-            return true;
+            if (!FOwner.ArrowKeys()) return false;
+            switch (Key) {
+                case VK_UP: FStep(+1); return true;
+                case VK_DOWN: FStep(-1); return true;
+                case VK_PRIOR: FStep(+10); return true;
+                case VK_NEXT: FStep(-10); return true;
+                default: return false;
+            }
         });
     }
     bool HasBuddy() const override { return FBuddy != nullptr; }

@@ -1,7 +1,7 @@
 """The Windows program's windows beside the Linux build's, on the same 1920x1080 desktop one
 after the other: pixel for pixel where the portable core draws (the background pictures, the
 flat button's frame and fill); the text, drawn by GDI on one and by the toolkit on the other,
-is measured and printed, not held to a figure."""
+is measured and printed, held only to the weight of each caption's letters."""
 import os
 from pathlib import Path
 
@@ -16,6 +16,12 @@ from mainwindow import CAPTURE_BUTTON, CLIENT_SIZE, MainWindow, wait_until
 ROOT = Path(__file__).resolve().parents[2]
 BACKGROUND_STRIPS = [(0, 0, 170, 12), (0, 218, 170, 230), (0, 0, 9, 230), (161, 0, 170, 230)]
 RING = 3    # the flat button's frame and the fill just inside it, clear of its caption
+# The white captions, each in a box clear of the others and of the fields; all are bold.
+CAPTIONS = {"Имя:": (5, 14, 60, 30), "Формат": (5, 70, 80, 86), "0": (70, 118, 100, 138),
+            "Снять экран": (14, 148, 153, 164), "Morvalin": (30, 190, 140, 210)}
+# Bold and regular letters of one face differ by 16 % or more in ink at these sizes; hinting
+# alone, by a pixel or two.
+INK_TOLERANCE = 0.08
 
 
 def linux_program():
@@ -36,6 +42,11 @@ def button_ring(picture):
     ring.paste(button)
     ring.paste((0, 0, 0), (RING, RING, w - RING, h - RING))
     return ring
+
+
+def ink(picture, box):
+    """The white pixels in box: the caption's letters."""
+    return sum(1 for pixel in picture.crop(box).convert("RGB").getdata() if pixel == (255, 255, 255))
 
 
 def differing(a, b, box=None):
@@ -93,6 +104,12 @@ def test_windows_look_as_the_linux_builds(tmp_path):
         assert differing(wine_main, linux_main, strip) == 0, f"the background differs in {strip}"
     assert differing(button_ring(wine_main), button_ring(linux_main)) == 0, "the flat button differs"
     assert wine_settings.size == linux_settings.size
+
+    inks = {caption: (ink(wine_main, box), ink(linux_main, box)) for caption, box in CAPTIONS.items()}
+    print("\nletter pixels, Windows build / Linux build: " +
+          ", ".join(f"{caption!r} {wine}/{linux}" for caption, (wine, linux) in inks.items()))
+    other_weight = [caption for caption, (wine, linux) in inks.items() if abs(wine - linux) > INK_TOLERANCE * linux]
+    assert not other_weight, f"drawn at another weight than the Linux build's: {other_weight}"
 
     main_off = differing(wine_main, linux_main)
     settings_off = differing(wine_settings, linux_settings)

@@ -2,9 +2,6 @@
 // buffer, and its answers to real mouse events as the layer routes them.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -14,12 +11,14 @@
 #include <utility>
 #include <vector>
 #include "ButtonComps.h"
-#include "ErrorBoxes.h"
+#include "EventLoop.h"
+#include "FormWindow.h"
 #include "Forms.h"
+#include "LayerAccess.h"
 #include "StdCtrls.h"
+#include "SurfaceInput.h"
+#include "SurfaceView.h"
 #include "Unit1.h"
-#include "ClientSurface.h"
-#include "Widgets.h"
 
 using namespace platform;
 
@@ -105,8 +104,8 @@ protected:
         Button->SetParent(Form.get());
         Button->SetBounds(ButtonLeft, ButtonTop, W, H);
         Form->Show();
-        Surface()->RenderPending();
-        QCoreApplication::processEvents();
+        RenderPending();
+        EventLoop().ProcessPending();
         Button->SetCaption("Снять экран");
         Button->SetOnMouseDown([this](TObject* S, TMouseButton B, TShiftState, int X, int Y) { Record("down", S, B, X, Y); });
         Button->SetOnMouseUp([this](TObject* S, TMouseButton B, TShiftState, int X, int Y) { Record("up", S, B, X, Y); });
@@ -117,31 +116,24 @@ protected:
         Button->SetOnMouseLeave([this](TObject*) { Log.push_back("leave"); });
         Raised = Look();
     }
-    void TearDown() override {
-        TBoxAnswerer Answerer;
-        Answerer.Drain();
-    }
+    void TearDown() override { surface::AnswerErrorBoxes(); }
 
     void Record(const std::string& What, TObject* Sender, TMouseButton B, int X, int Y) {
         Log.push_back(What + (Sender == Button ? "" : " from another sender") + " " + ButtonText(B) + " " +
                       std::to_string(X) + "," + std::to_string(Y));
     }
 
-    TClientSurface* Surface() { return QtWindow(*Form).Surface; }
+    void RenderPending() { FormWindowOf(*Form)->RenderPending(); }
     TSnapshot Look() { return Take(Button, Rect(0, 0, Button->Width(), Button->Height())); }
 
     // Mouse events at points given in the button's coordinates.
-    void Send(QEvent::Type Type, TPoint At, Qt::MouseButton Which, Qt::MouseButtons Held) {
-        const QPoint Point(ButtonLeft + At.first, ButtonTop + At.second);
-        QMouseEvent Event(Type, QPointF(Point), QPointF(Surface()->mapToGlobal(Point)), Which, Held, Qt::NoModifier);
-        QApplication::sendEvent(Surface(), &Event);
+    void Send(surface::TMouse Kind, TPoint At, TMouseButton Which, bool Held) {
+        surface::Send(*Form, Kind, {ButtonLeft + At.first, ButtonTop + At.second}, Which, Held);
     }
-    void Press(TPoint At, Qt::MouseButton Which = Qt::LeftButton) { Send(QEvent::MouseButtonPress, At, Which, Which); }
-    void PressAgain(TPoint At) { Send(QEvent::MouseButtonDblClick, At, Qt::LeftButton, Qt::LeftButton); }
-    void Release(TPoint At, Qt::MouseButton Which = Qt::LeftButton) {
-        Send(QEvent::MouseButtonRelease, At, Which, Qt::NoButton);
-    }
-    void Drag(TPoint At) { Send(QEvent::MouseMove, At, Qt::NoButton, Qt::LeftButton); }
+    void Press(TPoint At, TMouseButton Which = mbLeft) { Send(surface::TMouse::Press, At, Which, true); }
+    void PressAgain(TPoint At) { Send(surface::TMouse::SecondPressOfDoubleClick, At, mbLeft, true); }
+    void Release(TPoint At, TMouseButton Which = mbLeft) { Send(surface::TMouse::Release, At, Which, false); }
+    void Drag(TPoint At) { Send(surface::TMouse::Move, At, mbLeft, true); }
 
     // A small block on the face: it survives only while the button does not redraw.
     void Mark() {
@@ -189,7 +181,9 @@ TEST_F(FlatButton, RaisedLookHasBevelShadowFrameAndCentredCaption) {
     const std::set<TPoint> Caption = Ink(S);
     ASSERT_FALSE(Caption.empty());
     const TRect Box = BoundingBox(Caption);
-    EXPECT_LE(std::abs(Box.Left - (W - Box.Right)), 2) << "left and right margins of the caption";
+    // Centred by its advance, which ends past the ink by the last letter's bearing: a pixel or
+    // two more on the right (GDI's hinted advances are wider than the toolkit's by one).
+    EXPECT_LE(std::abs(Box.Left - (W - Box.Right)), 3) << "left and right margins of the caption";
     EXPECT_LE(std::abs(Box.Top - (H - Box.Bottom)), 3) << "top and bottom margins of the caption";
     // The caption's cell as the canvas measures it holds every pixel of it.
     const int TW = Button->Canvas()->TextWidth(Button->Caption());
@@ -228,8 +222,8 @@ TEST_F(FlatButton, DoubleClickClicksOnce) {
 }
 
 TEST_F(FlatButton, RightAndMiddleButtonsDrawNothingAndRaiseNothing) {
-    for (Qt::MouseButton Which : {Qt::RightButton, Qt::MiddleButton}) {
-        SCOPED_TRACE(Which == Qt::RightButton ? "right" : "middle");
+    for (TMouseButton Which : {mbRight, mbMiddle}) {
+        SCOPED_TRACE(Which == mbRight ? "right" : "middle");
         Mark();
         const TSnapshot Before = Look();
         Press(Middle, Which);
@@ -331,7 +325,7 @@ TEST_F(FlatButton, FailingClickSkipsMouseUpAndLeavesItRaised) {
     Release(Middle);
     EXPECT_EQ(Log, (TLog{"down L 72,11", "click"}));
     EXPECT_EQ(Look(), Raised);
-    EXPECT_EQ(Surface()->Router().Captured(), nullptr) << "the capture is let go";
+    EXPECT_EQ(surface::Captured(*Form), nullptr) << "the capture is let go";
     ASSERT_EQ(Application->PendingErrors().size(), 1u);
     EXPECT_EQ(Application->PendingErrors().front(), "Cannot create file 1.jpg");
 }
@@ -339,7 +333,7 @@ TEST_F(FlatButton, FailingClickSkipsMouseUpAndLeavesItRaised) {
 TEST_F(FlatButton, WideCaptionIsClippedToTheButton) {
     constexpr int Narrow = 40;
     Button->SetWidth(Narrow);
-    Surface()->RenderPending();
+    RenderPending();
     Button->SetCaption("ШШШШШШШШШШШШ");
     const int Margin = 4;
     const TSnapshot S = Take(Button, Rect(-Margin, -Margin, Narrow + Margin, H + Margin));
@@ -406,75 +400,70 @@ protected:
         Field->SetParent(Form.get());
         Field->SetBounds(20, 60, 100, 21);
         Field->SetFocus();
-        QCoreApplication::processEvents();
+        EventLoop().ProcessPending();
         ASSERT_TRUE(Field->Focused());
     }
-    static void Key(int Code, Qt::KeyboardModifiers Modifiers = Qt::NoModifier, bool Repeat = false) {
-        QWidget* Target = QApplication::focusWidget();
-        ASSERT_NE(Target, nullptr);
-        QKeyEvent Press(QEvent::KeyPress, Code, Modifiers, QString(), Repeat);
-        QApplication::sendEvent(Target, &Press);
-    }
+    static void Key(surface::TKey Which, bool Repeat = false) { ASSERT_TRUE(surface::PressKey(Which, Repeat)); }
     // The look once what the focus change asked for is rendered.
     TSnapshot Settled() {
-        Surface()->RenderPending();
+        RenderPending();
         return Look();
     }
     TEdit* Field = nullptr;
 };
 
 TEST_F(FlatButtonKeyboard, TabGoesFromTheFieldToTheButtonAndOnRound) {
-    Key(Qt::Key_Tab);
+    Key(surface::TKey::Tab);
     EXPECT_TRUE(Button->Focused());
-    Key(Qt::Key_Tab);
+    Key(surface::TKey::Tab);
     EXPECT_TRUE(Field->Focused()) << "after the last control, the first again";
-    Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    Key(surface::TKey::ShiftTab);
     EXPECT_TRUE(Button->Focused());
 }
 
 TEST_F(FlatButtonKeyboard, SpaceOrReturnOnTheButtonClicksOnceAndOtherKeysDoNothing) {
     struct Case {
         const char* Name;
-        int Code;
+        surface::TKey Code;
         bool Repeat;
         TLog Expected;
     };
     const Case Cases[] = {
-        {"Space", Qt::Key_Space, false, {"click"}},
-        {"Return", Qt::Key_Return, false, {"click"}},
-        {"Enter on the keypad", Qt::Key_Enter, false, {"click"}},
-        {"Space held down, repeating", Qt::Key_Space, true, {}},
-        {"a letter", Qt::Key_A, false, {}},
-        {"Escape", Qt::Key_Escape, false, {}},
+        {"Space", surface::TKey::Space, false, {"click"}},
+        {"Return", surface::TKey::Return, false, {"click"}},
+        {"Enter on the keypad", surface::TKey::KeypadEnter, false, {"click"}},
+        {"Space held down, repeating", surface::TKey::Space, true, {}},
+        {"a letter", surface::TKey::LetterA, false, {}},
+        {"Escape", surface::TKey::Escape, false, {}},
     };
-    Key(Qt::Key_Tab);
+    Key(surface::TKey::Tab);
     ASSERT_TRUE(Button->Focused());
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         Log.clear();
-        Key(C.Code, Qt::NoModifier, C.Repeat);
+        Key(C.Code, C.Repeat);
         EXPECT_EQ(Log, C.Expected);
         EXPECT_TRUE(Button->Focused());
     }
 }
 
 TEST_F(FlatButtonKeyboard, SpaceOnTheFieldDoesNotClick) {
-    Key(Qt::Key_Space);
+    Key(surface::TKey::Space);
     EXPECT_EQ(Log, TLog{});
 }
 
 TEST_F(FlatButtonKeyboard, DisabledButtonTakesTheFocusButSpaceDoesNotClick) {
     Button->SetEnabled(false);
-    Key(Qt::Key_Tab);
+    Key(surface::TKey::Tab);
     ASSERT_TRUE(Button->Focused());
-    Key(Qt::Key_Space);
+    Key(surface::TKey::Space);
     EXPECT_EQ(Log, TLog{});
 }
 
 TEST_F(FlatButtonKeyboard, FailingClickFromTheKeyboardGoesToTheErrorBox) {
     OnClickAlso = [] { throw Exception("Cannot create file 1.jpg"); };
-    Key(Qt::Key_Tab);
-    Key(Qt::Key_Return);
+    Key(surface::TKey::Tab);
+    Key(surface::TKey::Return);
     EXPECT_EQ(Log, (TLog{"click"}));
     ASSERT_EQ(Application->PendingErrors().size(), 1u);
     EXPECT_EQ(Application->PendingErrors().front(), "Cannot create file 1.jpg");
@@ -501,19 +490,19 @@ void ExpectFocusMark(const TSnapshot& Focused, const TSnapshot& Unfocused) {
 }
 
 TEST_F(FlatButtonKeyboard, FocusMarkShowsOnlyWhileTheKeyboardFocusIsOnTheButton) {
-    Key(Qt::Key_Tab);
+    Key(surface::TKey::Tab);
     ASSERT_TRUE(Button->Focused());
     ExpectFocusMark(Settled(), Raised);
-    Key(Qt::Key_Tab);
+    Key(surface::TKey::Tab);
     ASSERT_TRUE(Field->Focused());
     EXPECT_TRUE(Settled() == Raised) << "pixel for pixel";
 }
 
 // Drawn by the button itself, not only by a repaint: a click redraws it, and so does a press.
 TEST_F(FlatButtonKeyboard, FocusMarkStaysThroughTheButtonsOwnDrawing) {
-    Key(Qt::Key_Tab);
+    Key(surface::TKey::Tab);
     const TSnapshot Marked = Settled();
-    Key(Qt::Key_Space);
+    Key(surface::TKey::Space);
     EXPECT_TRUE(Look() == Marked) << "raised again by Click, with the mark";
     Press(Middle);
     const TSnapshot Pressed = Look();
@@ -533,18 +522,17 @@ TEST_F(FlatButtonKeyboard, MouseClickLeavesTheFocusInTheFieldAndTheLooksExact) {
 
 // Another window taking the activation for a while hands the focus back to the button.
 TEST_F(FlatButtonKeyboard, WindowComingBackToTheFrontGivesTheButtonItsFocusBack) {
-    Key(Qt::Key_Tab);
+    Key(surface::TKey::Tab);
     ASSERT_TRUE(Button->Focused());
-    QWidget Other;
-    Other.show();
-    Other.activateWindow();
-    TBoxAnswerer::RunUntil([&] { return Other.isActiveWindow(); });
-    ASSERT_TRUE(Other.isActiveWindow());
+    surface::TOtherWindow Other;
+    Other.Show();
+    surface::RunUntil([&] { return Other.Active(); });
+    ASSERT_TRUE(Other.Active());
     EXPECT_FALSE(Button->Focused());
     EXPECT_TRUE(Settled() == Raised) << "no mark while the window is in the background";
-    Other.hide();
+    Other.Hide();
     Form->Show();
-    TBoxAnswerer::RunUntil([&] { return Button->Focused(); });
+    surface::RunUntil([&] { return Button->Focused(); });
     EXPECT_TRUE(Button->Focused());
     ExpectFocusMark(Settled(), Raised);
 }

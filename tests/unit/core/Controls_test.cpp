@@ -2,16 +2,17 @@
 // reaches the screen at once, labels and pictures.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QScreen>
 #include <memory>
-#include "ErrorBoxes.h"
+#include <set>
+#include "EventLoop.h"
 #include "ExtCtrls.h"
+#include "FormWindow.h"
 #include "Forms.h"
+#include "LayerAccess.h"
+#include "PixelConvert.h"
 #include "StdCtrls.h"
-#include "ClientSurface.h"
-#include "QtConversions.h"
-#include "Widgets.h"
+#include "SurfaceInput.h"
+#include "SurfaceView.h"
 
 using namespace platform;
 
@@ -39,8 +40,6 @@ private:
     TColor FFill;
 };
 
-TColor ColorOf(QRgb Rgb) { return TColor(qRed(Rgb) | (qGreen(Rgb) << 8) | (qBlue(Rgb) << 16)); }
-
 class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -49,10 +48,7 @@ protected:
         Form->SetClientWidth(120);
         Form->SetClientHeight(80);
     }
-    void TearDown() override {
-        TBoxAnswerer Answerer;
-        Answerer.Drain();
-    }
+    void TearDown() override { surface::AnswerErrorBoxes(); }
     template <class T, class... Args>
     T* Add(int Left, int Top, int Width, int Height, Args&&... More) {
         auto* Control = new T(Form.get(), std::forward<Args>(More)...);
@@ -60,18 +56,16 @@ protected:
         Control->SetBounds(Left, Top, Width, Height);
         return Control;
     }
-    TClientSurface* Surface() { return QtWindow(*Form).Surface; }
+    void RenderPending() { FormWindowOf(*Form)->RenderPending(); }
+    // What the back buffer holds now.
+    TColor Buffered(int X, int Y) { return PixelColorAt(surface::Buffer(*Form), X, Y); }
     // What the back buffer holds once every invalidated area is rendered.
     TColor Rendered(int X, int Y) {
-        Surface()->RenderPending();
-        return ColorOf(ImageOver(*Surface()->Buffer()).pixel(X, Y));
+        RenderPending();
+        return Buffered(X, Y);
     }
     // What the window system was last given for the client area.
-    TColor OnScreen(int X, int Y) {
-        QWidget* Frame = QtWindow(*Form).Frame.get();
-        const QImage Shown = Frame->screen()->grabWindow(Frame->winId()).toImage();
-        return ColorOf(Shown.pixel(Surface()->mapTo(Frame, QPoint(X, Y))));
-    }
+    TColor OnScreen(int X, int Y) { return surface::OnScreen(*Form, X, Y); }
     std::unique_ptr<TForm> Form;
 };
 
@@ -104,10 +98,10 @@ TEST_F(Painting, LaterControlsLieOnTopAndEachIsClippedToItself) {
 }
 
 TEST_F(Painting, AnInvalidatedAreaRepaintsOnlyTheControlsItTouches) {
-    Surface()->RenderPending();
+    RenderPending();
     A->Paints = B->Paints = 0;
-    Surface()->InvalidateArea(QRect(12, 12, 5, 5));
-    Surface()->RenderPending();
+    FormWindowOf(*Form)->Invalidate(Rect(12, 12, 17, 17));
+    RenderPending();
     EXPECT_EQ(A->Paints, 1);
     EXPECT_EQ(B->Paints, 0);
 
@@ -121,47 +115,43 @@ TEST_F(Painting, AnInvalidatedAreaRepaintsOnlyTheControlsItTouches) {
 // before the next event, and a mere expose must not paint it over.
 TEST_F(Painting, DirectDrawingReachesTheScreenAtOnceAndSurvivesAnExpose) {
     Form->Show();
-    QCoreApplication::processEvents();
+    EventLoop().ProcessPending();
     ASSERT_EQ(OnScreen(15, 15), Red);
     const int PaintsBefore = A->Paints;
 
     A->Canvas()->Brush().SetColor(Green);
     A->Canvas()->FillRect(Rect(0, 0, 10, 10));
-    EXPECT_EQ(ColorOf(ImageOver(*Surface()->Buffer()).pixel(15, 15)), Green);
+    EXPECT_EQ(Buffered(15, 15), Green);
     EXPECT_EQ(OnScreen(15, 15), Green) << "no event processed in between";
     EXPECT_EQ(OnScreen(25, 25), Red);
 
-    Surface()->repaint();
-    QCoreApplication::processEvents();
+    surface::Expose(*Form);
+    EventLoop().ProcessPending();
     EXPECT_EQ(OnScreen(15, 15), Green);
     EXPECT_EQ(A->Paints, PaintsBefore);
 
     A->Invalidate();
-    QCoreApplication::processEvents();
+    EventLoop().ProcessPending();
     EXPECT_EQ(OnScreen(15, 15), Red);
     EXPECT_GT(A->Paints, PaintsBefore);
 }
 
 TEST_F(Painting, DirectDrawingIsClippedToTheControl) {
-    Surface()->RenderPending();
+    RenderPending();
     B->Canvas()->Brush().SetColor(Green);
     B->Canvas()->FillRect(Rect(-50, -50, 200, 200));
-    const QImage Buffer = ImageOver(*Surface()->Buffer());
-    EXPECT_EQ(ColorOf(Buffer.pixel(30, 20)), Green);
-    EXPECT_EQ(ColorOf(Buffer.pixel(69, 49)), Green);
-    EXPECT_EQ(ColorOf(Buffer.pixel(29, 25)), Red) << "A's pixels left of B";
-    EXPECT_EQ(ColorOf(Buffer.pixel(70, 25)), White);
-    EXPECT_EQ(ColorOf(Buffer.pixel(35, 50)), White);
+    EXPECT_EQ(Buffered(30, 20), Green);
+    EXPECT_EQ(Buffered(69, 49), Green);
+    EXPECT_EQ(Buffered(29, 25), Red) << "A's pixels left of B";
+    EXPECT_EQ(Buffered(70, 25), White);
+    EXPECT_EQ(Buffered(35, 50), White);
 }
 
 TEST_F(Painting, AFailingPaintIsReportedAndTheOthersStillPaint) {
     A->PaintFails = true;
     EXPECT_EQ(Rendered(60, 45), Blue);
     EXPECT_EQ(Application->PendingErrors(), std::deque<String>{"paint failed"});
-    TBoxAnswerer Answerer;
-    Answerer.Drain();
-    ASSERT_EQ(Answerer.Boxes.size(), 1u);
-    EXPECT_EQ(Answerer.Boxes[0].Text, "paint failed.");
+    EXPECT_EQ(surface::AnswerErrorBoxes(), std::vector<std::string>{"paint failed."});
 }
 
 TEST_F(Painting, CanvasWithoutAFormCannotDraw) {
@@ -185,11 +175,10 @@ protected:
     }
     // Colours found inside the label's rectangle.
     std::set<TColor> ColoursInLabel() {
-        Surface()->RenderPending();
+        RenderPending();
         std::set<TColor> Found;
         for (int Y = Label->Top(); Y < Label->Top() + Label->Height(); ++Y)
-            for (int X = Label->Left(); X < Label->Left() + Label->Width(); ++X)
-                Found.insert(ColorOf(ImageOver(*Surface()->Buffer()).pixel(X, Y)));
+            for (int X = Label->Left(); X < Label->Left() + Label->Width(); ++X) Found.insert(Buffered(X, Y));
         return Found;
     }
     TFiller* Under = nullptr;
@@ -228,13 +217,12 @@ TEST_F(Labels, TransparentShowsWhatLiesBeneathOpaqueFillsWithItsColour) {
 TEST_F(Labels, ShorterCaptionClearsTheOldText) {
     Label->SetTransparent(true);
     Label->SetCaption("WWWWWWWW");
-    const QRect Old = SurfaceRect(Label);
-    Surface()->RenderPending();
+    const TRect Old = Label->BoundsRect();
+    RenderPending();
     Label->SetCaption("i");
-    Surface()->RenderPending();
-    for (int Y = Old.top(); Y <= Old.bottom(); ++Y)
-        for (int X = Label->Left() + Label->Width(); X <= Old.right(); ++X)
-            ASSERT_EQ(ColorOf(ImageOver(*Surface()->Buffer()).pixel(X, Y)), Red) << X << "," << Y;
+    RenderPending();
+    for (int Y = Old.Top; Y < Old.Bottom; ++Y)
+        for (int X = Label->Left() + Label->Width(); X < Old.Right; ++X) ASSERT_EQ(Buffered(X, Y), Red) << X << "," << Y;
 }
 
 // ---- Pictures ------------------------------------------------------------------------------

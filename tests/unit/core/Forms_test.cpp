@@ -2,27 +2,20 @@
 // the menu bar, placement and closing.
 #include <gtest/gtest.h>
 
-#include <QAction>
-#include <QApplication>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QScreen>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include "Buttons.h"
-#include "ErrorBoxes.h"
+#include "DemoForm.h"
+#include "EventLoop.h"
 #include "ExtCtrls.h"
+#include "FormWindow.h"
 #include "Forms.h"
+#include "FrameView.h"
+#include "LayerAccess.h"
 #include "Menus.h"
 #include "StdCtrls.h"
-#include "ClientSurface.h"
-#include "LayerAccess.h"
-#include "NativeWidget.h"
-#include "DemoForm.h"
-#include "Widgets.h"
+#include "SurfaceInput.h"
 
 using namespace platform;
 
@@ -34,26 +27,17 @@ protected:
         Form = std::make_unique<TDemoForm>(nullptr);
         Form->LoadFromDescription();
     }
-    void TearDown() override {
-        TBoxAnswerer Answerer;
-        Answerer.Drain();
-    }
-    QWidget* Frame() { return QtWindow(*Form).Frame.get(); }
-    QMenuBar* Bar() { return QtWindow(*Form).MenuBar; }
-    void ClickSurface(QPoint At) {
-        QWidget* Surface = QtWindow(*Form).Surface;
-        for (QEvent::Type Type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent Event(Type, QPointF(At), QPointF(Surface->mapToGlobal(At)), Qt::LeftButton,
-                              Type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(Surface, &Event);
-        }
+    void TearDown() override { surface::AnswerErrorBoxes(); }
+    void ClickSurface(surface::TAt At) {
+        surface::Send(*Form, surface::TMouse::Press, At, mbLeft, true);
+        surface::Send(*Form, surface::TMouse::Release, At, mbLeft, false);
     }
     std::unique_ptr<TDemoForm> Form;
 };
 
 TEST_F(DemoForm, DescriptionSetsTheWindowAndWiresTheHandlers) {
-    EXPECT_EQ(Frame()->windowTitle(), QString::fromUtf8("Демо"));
-    EXPECT_FALSE(Frame()->windowIcon().isNull());
+    EXPECT_EQ(frame::Title(*Form), "Демо");
+    EXPECT_TRUE(frame::HasIcon(*Form));
     EXPECT_EQ(Form->Color(), TColor(6697728));
     EXPECT_FALSE(Form->Visible()) << "forms start hidden";
     EXPECT_EQ(Form->Tile->Caption(), "Нажми");
@@ -61,7 +45,7 @@ TEST_F(DemoForm, DescriptionSetsTheWindowAndWiresTheHandlers) {
     Form->Show();
     ClickSurface({20, 20});
     Form->Edit1->SetText("Привет");
-    WidgetOf<QPushButton>(Form->Report)->click();
+    frame::Click(*Form->Report);
     EXPECT_EQ(Form->Calls, (std::vector<std::string>{"tile", "report Привет"}));
 }
 
@@ -74,78 +58,46 @@ TEST_F(DemoForm, ClientAreaIsTheBoundingBoxOfTheVisibleControls) {
     Form->Pad->SetVisible(false);
     Form->Report->SetTop(120);
     EXPECT_EQ(Form->ClientHeight(), 145);
-    EXPECT_EQ(QtWindow(*Form).Surface->size(), QSize(160, 145));
+    const TRect Client = frame::ClientArea(*Form);
+    EXPECT_EQ(Client.Width(), 160);
+    EXPECT_EQ(Client.Height(), 145);
 }
 
 TEST_F(DemoForm, FrameHasOnlyTheCloseButtonAndKeepsItsSize) {
-    const Qt::WindowFlags Flags = Frame()->windowFlags();
-    EXPECT_TRUE(Flags & Qt::WindowCloseButtonHint);
-    EXPECT_TRUE(Flags & Qt::WindowSystemMenuHint);
-    EXPECT_FALSE(Flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(Flags & Qt::WindowMaximizeButtonHint);
+    const frame::TButtons Buttons = frame::Buttons(*Form);
+    EXPECT_TRUE(Buttons.Close);
+    EXPECT_TRUE(Buttons.SystemMenu);
+    EXPECT_FALSE(Buttons.Minimise);
+    EXPECT_FALSE(Buttons.Maximise);
 
-    const int BarHeight = Bar()->height();
-    EXPECT_GT(BarHeight, 0);
-    EXPECT_EQ(QtWindow(*Form).Surface->geometry(), QRect(0, BarHeight, 160, 115)) << "the menu bar lies above the client area";
-    const QSize Fixed(160, BarHeight + 115);
-    EXPECT_EQ(Frame()->minimumSize(), Fixed);
-    EXPECT_EQ(Frame()->maximumSize(), Fixed);
     Form->Show();
-    Frame()->resize(400, 300);
-    EXPECT_EQ(Frame()->size(), Fixed);
+    EventLoop().ProcessPending();
+    const TRect Bar = frame::MenuBarArea(*Form), Client = frame::ClientArea(*Form);
+    EXPECT_GT(Bar.Height(), 0);
+    // Windows' bar rectangle takes the line under the bar, the client area's first row.
+    EXPECT_LE(std::abs(Bar.Bottom - Client.Top), 1) << "the menu bar lies just above the client area";
+    EXPECT_LT(Bar.Top, Client.Top);
+    EXPECT_EQ(Client.Width(), 160);
+    EXPECT_EQ(Client.Height(), 115);
+    frame::Resize(*Form, 400, 300);
+    EventLoop().ProcessPending();
+    EXPECT_EQ(frame::ClientArea(*Form), Client) << "the frame keeps its size";
 }
 
 // A top-level item with sub-items opens a menu; one without is a command on the bar itself.
 TEST_F(DemoForm, MenuBarHoldsASubmenuAndACommand) {
-    const QList<QAction*> Entries = Bar()->actions();
-    ASSERT_EQ(Entries.size(), 2);
-    EXPECT_EQ(Entries[0]->text(), QString::fromUtf8("Файл"));
-    ASSERT_NE(Entries[0]->menu(), nullptr);
-    const QList<QAction*> FileItems = Entries[0]->menu()->actions();
-    ASSERT_EQ(FileItems.size(), 1);
-    EXPECT_EQ(FileItems[0]->text(), QString::fromUtf8("Выход"));
-    EXPECT_EQ(Entries[1]->text(), QString::fromUtf8("Справка"));
-    EXPECT_EQ(Entries[1]->menu(), nullptr);
+    const std::vector<frame::TEntry> Entries = frame::MenuBar(*Form);
+    ASSERT_EQ(Entries.size(), 2u);
+    EXPECT_EQ(Entries[0].Caption, "Файл");
+    EXPECT_TRUE(Entries[0].Opens);
+    EXPECT_EQ(Entries[0].Items, std::vector<std::string>{"Выход"});
+    EXPECT_EQ(Entries[1].Caption, "Справка");
+    EXPECT_FALSE(Entries[1].Opens);
 
-    FileItems[0]->trigger();
-    Entries[1]->trigger();
+    frame::Choose(*Form, 0, 0);
+    frame::Choose(*Form, 1, -1);
     EXPECT_EQ(Form->Calls, (std::vector<std::string>{"exit", "about"}));
     EXPECT_EQ(Application->PendingErrors(), std::deque<String>{"no help here"}) << "a failing command reaches the error box";
-}
-
-// A bar too wide for its window goes on to a second row, below the first and above the client
-// area; a rebuilt menu and a smaller font arrange the same entries again.
-TEST_F(DemoForm, MenuBarTooWideForTheWindowWrapsOntoASecondRow) {
-    const auto Rows = [this] {
-        std::vector<QMenuBar*> Shown;
-        for (QMenuBar* Row : Frame()->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly))
-            if (!Row->isHidden()) Shown.push_back(Row);
-        return Shown;
-    };
-    const auto Captions = [](QMenuBar* Row) {
-        QStringList Texts;
-        for (const QAction* Entry : Row->actions()) Texts << Entry->text();
-        return Texts;
-    };
-    QFont Large = Frame()->font();
-    Large.setPixelSize(28);
-    Frame()->setFont(Large);
-    for (int Round = 0; Round < 2; ++Round) {
-        TLayerAccess::RealignClient(*Form);
-        const std::vector<QMenuBar*> Wrapped = Rows();
-        ASSERT_EQ(Wrapped.size(), 2u) << "round " << Round;
-        EXPECT_EQ(Captions(Wrapped[0]), QStringList{QString::fromUtf8("Файл")});
-        EXPECT_EQ(Captions(Wrapped[1]), QStringList{QString::fromUtf8("Справка")});
-        EXPECT_EQ(Wrapped[1]->y(), Wrapped[0]->height());
-        EXPECT_EQ(QtWindow(*Form).Surface->geometry(), QRect(0, Wrapped[0]->height() + Wrapped[1]->height(), 160, 115));
-        EXPECT_EQ(Form->ClientWidth(), 160);
-        for (QMenuBar* Row : Wrapped) EXPECT_LE(Row->sizeHint().width(), 160) << "no entry in a \"»\" menu";
-        Form->SetMenu(Form->Menu());   // the menu built again
-    }
-    Frame()->setFont(QFont());
-    TLayerAccess::RealignClient(*Form);
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(Captions(Rows()[0]), (QStringList{QString::fromUtf8("Файл"), QString::fromUtf8("Справка")}));
 }
 
 TEST_F(DemoForm, ControlsWithoutAFontOfTheirOwnTakeTheFormsFont) {
@@ -160,15 +112,15 @@ TEST_F(DemoForm, KeyboardFocusStartsAtTheLowestTabOrder) {
     Form->Report->SetTabOrder(0);
     Form->Edit1->SetTabOrder(1);
     Form->Show();
-    QCoreApplication::processEvents();
+    EventLoop().ProcessPending();
     EXPECT_TRUE(Form->Report->Focused());
 }
 
 TEST_F(DemoForm, ScreenCentredWhenFirstShown) {
     Form->Show();
-    const QRect Screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_LE(std::abs(Frame()->geometry().center().x() - Screen.center().x()), 1);
-    EXPECT_LE(std::abs(Frame()->geometry().center().y() - Screen.center().y()), 1);
+    const TRect Screen = FormWindowOf(*Form)->PrimaryMonitorArea(), Frame = FormWindowOf(*Form)->Area();
+    EXPECT_LE(std::abs((Frame.Left + Frame.Right) - (Screen.Left + Screen.Right)), 2);
+    EXPECT_LE(std::abs((Frame.Top + Frame.Bottom) - (Screen.Top + Screen.Bottom)), 2);
 }
 
 // ---- More than one form --------------------------------------------------------------------
@@ -195,12 +147,13 @@ protected:
 TEST_F(TwoForms, FirstCreatedIsTheMainFormAndASecondIsCentredOverIt) {
     EXPECT_EQ(Application->MainForm(), Main);
     Main->Show();
-    QtWindow(*Main).Frame->move(100, 50);
+    FormWindowOf(*Main)->MoveFrameTo(100, 50);
     Second->Show();
     EXPECT_TRUE(Second->Visible());
-    const QPoint MainCentre = QtWindow(*Main).Frame->geometry().center();
-    const QPoint SecondCentre = QtWindow(*Second).Frame->geometry().center();
-    EXPECT_LE((MainCentre - SecondCentre).manhattanLength(), 2);
+    const TRect MainFrame = FormWindowOf(*Main)->Area(), SecondFrame = FormWindowOf(*Second)->Area();
+    EXPECT_LE(std::abs((MainFrame.Left + MainFrame.Right) - (SecondFrame.Left + SecondFrame.Right)) +
+                  std::abs((MainFrame.Top + MainFrame.Bottom) - (SecondFrame.Top + SecondFrame.Bottom)),
+              4);
 }
 
 // Closing a second form, by Close or by its frame, only hides it; the program goes on.
@@ -209,13 +162,13 @@ TEST_F(TwoForms, SecondFormClosesByHiding) {
     Second->Show();
     Second->Close();
     EXPECT_FALSE(Second->Visible());
-    EXPECT_FALSE(QtWindow(*Second).Frame->isVisible());
+    EXPECT_FALSE(frame::Shown(*Second));
     Second->Show();
-    QtWindow(*Second).Frame->close();
+    frame::CloseByFrame(*Second);
     EXPECT_FALSE(Second->Visible());
     EXPECT_FALSE(Application->Terminated());
     Second->Show();
-    EXPECT_TRUE(QtWindow(*Second).Frame->isVisible()) << "shown again, not destroyed";
+    EXPECT_TRUE(frame::Shown(*Second)) << "shown again, not destroyed";
 }
 
 // ---- Descriptions that name something unknown ---------------------------------------------

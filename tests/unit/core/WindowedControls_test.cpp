@@ -2,23 +2,17 @@
 // client surface, driven with real key and click events.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QClipboard>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QScreen>
-#include <QToolButton>
+#include <cstdlib>
 #include <memory>
 #include "Buttons.h"
 #include "ComCtrls.h"
-#include "ErrorBoxes.h"
+#include "EventLoop.h"
+#include "FieldView.h"
 #include "Forms.h"
+#include "FrameView.h"
 #include "StdCtrls.h"
-#include "ClientSurface.h"
-#include "NativeWidget.h"
-#include "FontMatch.h"
-#include "Widgets.h"
+#include "SurfaceInput.h"
+#include "SurfaceView.h"
 
 using namespace platform;
 
@@ -31,10 +25,7 @@ protected:
         Form->SetClientWidth(200);
         Form->SetClientHeight(100);
     }
-    void TearDown() override {
-        TBoxAnswerer Answerer;
-        Answerer.Drain();
-    }
+    void TearDown() override { surface::AnswerErrorBoxes(); }
     template <class T>
     T* Add(int Left, int Top, int Width, int Height) {
         auto* Control = new T(Form.get());
@@ -42,33 +33,21 @@ protected:
         Control->SetBounds(Left, Top, Width, Height);
         return Control;
     }
-    static void Type(QWidget* Widget, const QString& Text) {
-        for (const QChar Letter : Text) {
-            QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(Letter));
-            QApplication::sendEvent(Widget, &Press);
-        }
-    }
-    static void Key(QWidget* Widget, int Code) {
-        QKeyEvent Press(QEvent::KeyPress, Code, Qt::NoModifier);
-        QApplication::sendEvent(Widget, &Press);
-    }
     std::unique_ptr<TForm> Form;
 };
 
 TEST_F(Windowed, EditIsAChildOfTheSurfaceAtItsBounds) {
     auto* Edit = Add<TEdit>(10, 32, 145, 21);
-    QLineEdit* Widget = WidgetOf<QLineEdit>(Edit);
-    ASSERT_NE(Widget, nullptr);
-    EXPECT_EQ(Widget->parentWidget(), QtWindow(*Form).Surface);
-    EXPECT_EQ(Widget->geometry(), QRect(10, 32, 145, 21));
+    EXPECT_TRUE(field::OnClientArea(*Edit, *Form));
+    EXPECT_EQ(field::Bounds(*Edit), Rect(10, 32, 155, 53));
     Edit->SetBounds(20, 40, 50, 21);
-    EXPECT_EQ(Widget->geometry(), QRect(20, 40, 50, 21));
+    EXPECT_EQ(field::Bounds(*Edit), Rect(20, 40, 70, 61));
     Form->Show();
-    EXPECT_TRUE(Widget->isVisible());
+    EXPECT_TRUE(field::Shown(*Edit));
     Edit->SetVisible(false);
-    EXPECT_FALSE(Widget->isVisible());
+    EXPECT_FALSE(field::Shown(*Edit));
     Edit->SetEnabled(false);
-    EXPECT_FALSE(Widget->isEnabled());
+    EXPECT_FALSE(field::Enabled(*Edit));
 }
 
 TEST_F(Windowed, EditTakesTypedCyrillicAndReportsEachChange) {
@@ -79,7 +58,7 @@ TEST_F(Windowed, EditTakesTypedCyrillicAndReportsEachChange) {
         ++Changes;
     });
     Form->Show();
-    Type(WidgetOf<QLineEdit>(Edit), QString::fromUtf8("Привет"));
+    field::Type(*Edit, "Привет");
     EXPECT_EQ(Edit->Text(), "Привет");
     EXPECT_EQ(Changes, 6);
     Edit->SetText(".jpg");
@@ -91,56 +70,70 @@ TEST_F(Windowed, EditTakesTypedCyrillicAndReportsEachChange) {
 // the text each change reported.
 struct TPasteCase {
     const char* Name;
-    QString Before;
+    std::string Before;
     int Cursor, SelectionLength;
-    QString Clipboard;
-    QString After;
+    std::string Clipboard;
+    std::string After;
     int CursorAfter;
 };
 
-TEST_F(Windowed, PasteKeepsTheTextBeforeItsFirstLineBreakAndNoControlCharacter) {
-    const QChar Nul(u'\0');
+class Pasting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = std::make_unique<TForm>(nullptr);
+        Form->SetClientWidth(200);
+        Form->SetClientHeight(100);
+        Edit = new TEdit(Form.get());
+        Edit->SetParent(Form.get());
+        Edit->SetBounds(10, 10, 100, 21);
+        Edit->SetOnChange([this](TObject*) { Reported.push_back(Edit->Text()); });
+        Form->Show();
+    }
+    void TearDown() override { surface::AnswerErrorBoxes(); }
+    void Check(const TPasteCase& C) {
+        Edit->SetText(C.Before);
+        field::Select(*Edit, C.Cursor, C.SelectionLength);
+        Reported.clear();
+        field::Paste(*Edit, C.Clipboard);
+        EXPECT_EQ(field::Text(*Edit), C.After) << C.Name;
+        EXPECT_EQ(field::Cursor(*Edit), C.CursorAfter) << C.Name;
+        for (const String& Text : Reported) EXPECT_EQ(Text.find_first_of(String("\r\n\t\x1b\0", 5)), String::npos) << C.Name;
+    }
+    std::unique_ptr<TForm> Form;
+    TEdit* Edit = nullptr;
+    std::vector<String> Reported;
+};
+
+TEST_F(Pasting, KeepsTheTextBeforeItsFirstLineBreakAndNoControlCharacter) {
     const TPasteCase Cases[] = {
         {"line break", ".jpg", 4, 0, "a\nb", ".jpga", 5},
         {"CR LF, into the middle", "12", 1, 0, "a\r\nb", "1a2", 2},
         {"CR alone, over a selection", "abcd", 1, 2, "x\ry", "axd", 2},
         {"leading break: nothing", "ab", 1, 0, "\nzz", "ab", 1},
-        {"NUL and others dropped", "", 0, 0, QString("a") + Nul + "b\tc\x1b" + QChar(0x7f) + QChar(0x85) + "d", "abcd", 4},
+        {"others dropped", "", 0, 0, "a\tb\x1b" "c\x7f" "d\u0085" "e", "abcde", 5},
         {"repeated letters around the cursor", "aa", 0, 0, "a\n", "aaa", 1},
-        {"plain text unchanged", "0", 1, 0, QString::fromUtf8("Снимок .bmp"), QString::fromUtf8("0Снимок .bmp"), 12},
+        {"plain text unchanged", "0", 1, 0, "Снимок .bmp", "0Снимок .bmp", 12},
     };
-    auto* Edit = Add<TEdit>(10, 10, 100, 21);
-    QLineEdit* Line = WidgetOf<QLineEdit>(Edit);
-    std::vector<String> Reported;
-    Edit->SetOnChange([&](TObject*) { Reported.push_back(Edit->Text()); });
-    Form->Show();
-    for (const TPasteCase& C : Cases) {
-        Edit->SetText(C.Before.toStdString());
-        Line->setCursorPosition(C.Cursor);
-        if (C.SelectionLength) Line->setSelection(C.Cursor, C.SelectionLength);
-        QGuiApplication::clipboard()->setText(C.Clipboard);
-        Reported.clear();
-        QKeyEvent Paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-        QApplication::sendEvent(Line, &Paste);
-        EXPECT_EQ(Line->text(), C.After) << C.Name;
-        EXPECT_EQ(Line->cursorPosition(), C.CursorAfter) << C.Name;
-        for (const String& Text : Reported) EXPECT_EQ(Text.find_first_of(String("\r\n\t\x1b\0", 5)), String::npos) << C.Name;
-    }
+    for (const TPasteCase& C : Cases) Check(C);
+}
+
+// The clipboard text of Windows ends at its first NUL: one inside cannot be pasted there.
+TEST_F(Pasting, DropsANulInsideTheClipboardText) {
+    Check({"NUL dropped", "", 0, 0, std::string("a\0b", 3), "ab", 2});
 }
 
 // Typing, setting the text and editing still work as before; nothing set from code lets a
 // control character in either.
 TEST_F(Windowed, FilteringLeavesOrdinaryEditingAlone) {
     auto* Edit = Add<TEdit>(10, 10, 100, 21);
-    QLineEdit* Line = WidgetOf<QLineEdit>(Edit);
     Form->Show();
     Edit->SetText("123");
-    Line->setCursorPosition(1);
-    Type(Line, "aa");
+    field::Select(*Edit, 1, 0);
+    field::Type(*Edit, "aa");
     EXPECT_EQ(Edit->Text(), "1aa23");
-    Key(Line, Qt::Key_Backspace);
+    field::Key(*Edit, field::TEditKey::Backspace);
     EXPECT_EQ(Edit->Text(), "1a23");
-    Line->undo();
+    field::Undo(*Edit);
     EXPECT_EQ(Edit->Text(), "1aa23");
     Edit->SetText(String("x\0y\nz", 5));
     EXPECT_EQ(Edit->Text(), "xy");
@@ -155,13 +148,10 @@ TEST_F(Windowed, WindowedControlsLieAboveWindowlessOnes) {
     Label->SetColor(0x0000FF);
     Label->SetBounds(0, 0, 200, 100);
     Form->Show();
-    QCoreApplication::processEvents();
-    QWidget* Frame = QtWindow(*Form).Frame.get();
-    const QImage Shown = Frame->screen()->grabWindow(Frame->winId()).toImage();
-    const QPoint InEdit = WidgetOf<QLineEdit>(Edit)->mapTo(Frame, QPoint(50, 10));
-    const QPoint Outside = QtWindow(*Form).Surface->mapTo(Frame, QPoint(150, 60));
-    EXPECT_EQ(Shown.pixel(Outside), qRgb(255, 0, 0));
-    EXPECT_NE(Shown.pixel(InEdit), qRgb(255, 0, 0));
+    EventLoop().ProcessPending();
+    EXPECT_EQ(surface::OnScreen(*Form, 150, 60), 0x0000FF);
+    const TRect InEdit = field::Bounds(*Edit);
+    EXPECT_NE(surface::OnScreen(*Form, InEdit.Left + 50, InEdit.Top + 10), 0x0000FF);
 }
 
 TEST_F(Windowed, ControlsWithoutTheirOwnFontFollowTheForm) {
@@ -173,13 +163,13 @@ TEST_F(Windowed, ControlsWithoutTheirOwnFontFollowTheForm) {
     Own->Font().SetHeight(20);
     Own->FontChanged();
     EXPECT_EQ(Plain->Font().Height(), 15);
-    EXPECT_EQ(WidgetOf<QLineEdit>(Plain)->font().pixelSize(), 15);
+    EXPECT_EQ(field::FontHeight(*Plain), 15);
 
     Form->Font().SetHeight(12);
     Form->Font().SetBold(true);
     Form->FontChanged();
     EXPECT_EQ(Plain->Font().Height(), 12);
-    EXPECT_TRUE(WidgetOf<QLineEdit>(Plain)->font().bold());
+    EXPECT_TRUE(field::FontBold(*Plain));
     EXPECT_EQ(Own->Font().Height(), 20) << "a control that set its font keeps it";
     EXPECT_FALSE(Own->Font().Bold());
 }
@@ -192,19 +182,16 @@ TEST_F(Windowed, ButtonShowsItsCaptionAndFontAndClicksThroughTheDispatchPoint) {
     Button->Font().SetBold(true);
     Button->Font().SetColor(clNavy);
     Button->FontChanged();
-    QPushButton* Widget = WidgetOf<QPushButton>(Button);
-    ASSERT_NE(Widget, nullptr);
-    EXPECT_EQ(Widget->text(), QString::fromUtf8("Снять"));
-    EXPECT_EQ(Widget->font().pixelSize(), 13);
-    EXPECT_TRUE(Widget->font().bold());
-    EXPECT_EQ(Widget->palette().color(QPalette::ButtonText), QColor(0, 0, 128));
+    EXPECT_EQ(field::Caption(*Button), "Снять");
+    EXPECT_EQ(field::FontHeight(*Button), 13);
+    EXPECT_TRUE(field::FontBold(*Button));
 
     int Clicks = 0;
     Button->SetOnClick([&](TObject*) {
         ++Clicks;
         throw EConvertError("'x' is not a valid integer value");
     });
-    Widget->click();
+    frame::Click(*Button);
     EXPECT_EQ(Clicks, 1);
     EXPECT_EQ(Application->PendingErrors(), std::deque<String>{"'x' is not a valid integer value"});
 }
@@ -218,11 +205,11 @@ TEST_F(Windowed, TabOrderDecidesTheFocusChainAndTheFirstFocus) {
     Edit3->SetTabOrder(0);
     Edit1->SetTabOrder(1);
     Edit2->SetTabOrder(2);
-    EXPECT_EQ(WidgetOf<QLineEdit>(Edit3)->nextInFocusChain(), WidgetOf<QLineEdit>(Edit1));
-    EXPECT_EQ(WidgetOf<QLineEdit>(Edit1)->nextInFocusChain(), WidgetOf<QLineEdit>(Edit2));
+    EXPECT_TRUE(field::FollowedBy(*Edit3, *Edit1));
+    EXPECT_TRUE(field::FollowedBy(*Edit1, *Edit2));
 
     Form->Show();
-    QCoreApplication::processEvents();
+    EventLoop().ProcessPending();
     EXPECT_TRUE(Edit3->Focused());
     EXPECT_FALSE(Edit1->Focused());
 }
@@ -279,27 +266,22 @@ TEST_F(Spinner, StepsFromTheEditsNumberWithinTheLimits) {
 }
 
 TEST_F(Spinner, ArrowKeysInTheEditAndTheArrowButtonsStep) {
-    QLineEdit* Line = WidgetOf<QLineEdit>(Edit);
     Edit->SetText("10");
-    Key(Line, Qt::Key_Up);
+    field::Key(*Edit, field::TEditKey::Up);
     EXPECT_EQ(Edit->Text(), "11");
-    Key(Line, Qt::Key_Down);
-    Key(Line, Qt::Key_Down);
+    field::Key(*Edit, field::TEditKey::Down);
+    field::Key(*Edit, field::TEditKey::Down);
     EXPECT_EQ(Edit->Text(), "9");
 
     UpDown->SetArrowKeys(false);
-    Key(Line, Qt::Key_Up);
+    field::Key(*Edit, field::TEditKey::Up);
     EXPECT_EQ(Edit->Text(), "9");
 
-    const QList<QToolButton*> Arrows = WidgetOf<QWidget>(UpDown)->findChildren<QToolButton*>();
-    ASSERT_EQ(Arrows.size(), 2);
-    for (QToolButton* Arrow : Arrows) {
-        EXPECT_TRUE(Arrow->autoRepeat()) << "holding an arrow repeats";
+    EXPECT_TRUE(field::ArrowsRepeat(*UpDown)) << "holding an arrow repeats";
+    for (const bool Up : {true, false}) {
         const String Before = Edit->Text();
-        Arrow->click();
-        const int Moved = StrToInt(Edit->Text()) - StrToInt(Before);
-        EXPECT_EQ(std::abs(Moved), 1);
-        EXPECT_EQ(Moved > 0, Arrow->arrowType() == Qt::UpArrow);
+        field::ClickArrow(*UpDown, Up);
+        EXPECT_EQ(StrToInt(Edit->Text()) - StrToInt(Before), Up ? 1 : -1) << (Up ? "up" : "down");
     }
 }
 

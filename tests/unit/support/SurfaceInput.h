@@ -19,6 +19,10 @@ enum class TMouse { Press, SecondPressOfDoubleClick, Release, Move };
 void Send(platform::TForm& Form, TMouse Kind, TAt At, platform::TMouseButton Button, bool Held);
 // The pointer leaves the client surface.
 void Leave(platform::TForm& Form);
+enum class TKey { Tab, ShiftTab, Space, Return, KeypadEnter, LetterA, Escape };
+// A key pressed on the window that holds the keyboard focus (Repeat: held down, repeated by
+// the system), handled before this returns; false where no window holds the focus.
+bool PressKey(TKey Key, bool Repeat = false);
 // Runs the event loop until no failure waits for its box (or the time is up), answering each
 // box; gives back the text each one showed.
 std::vector<std::string> AnswerErrorBoxes();

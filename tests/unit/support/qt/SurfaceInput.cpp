@@ -2,6 +2,7 @@
 #include "SurfaceInput.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include "ClientSurface.h"
 #include "ErrorBoxes.h"
@@ -28,6 +29,24 @@ QEvent::Type QtType(TMouse Kind) {
     }
     return QEvent::None;
 }
+
+struct TQtKey {
+    int Code;
+    Qt::KeyboardModifiers Modifiers;
+};
+
+TQtKey QtKey(TKey Key) {
+    switch (Key) {
+        case TKey::Tab: return {Qt::Key_Tab, Qt::NoModifier};
+        case TKey::ShiftTab: return {Qt::Key_Backtab, Qt::ShiftModifier};
+        case TKey::Space: return {Qt::Key_Space, Qt::NoModifier};
+        case TKey::Return: return {Qt::Key_Return, Qt::NoModifier};
+        case TKey::KeypadEnter: return {Qt::Key_Enter, Qt::NoModifier};
+        case TKey::LetterA: return {Qt::Key_A, Qt::NoModifier};
+        case TKey::Escape: return {Qt::Key_Escape, Qt::NoModifier};
+    }
+    return {0, Qt::NoModifier};
+}
 }  // namespace
 
 void Send(platform::TForm& Form, TMouse Kind, TAt At, platform::TMouseButton Button, bool Held) {
@@ -42,6 +61,15 @@ void Send(platform::TForm& Form, TMouse Kind, TAt At, platform::TMouseButton But
 void Leave(platform::TForm& Form) {
     QEvent Event(QEvent::Leave);
     QApplication::sendEvent(platform::QtWindow(Form).Surface, &Event);
+}
+
+bool PressKey(TKey Key, bool Repeat) {
+    QWidget* Target = QApplication::focusWidget();
+    if (!Target) return false;
+    const TQtKey Pressed = QtKey(Key);
+    QKeyEvent Press(QEvent::KeyPress, Pressed.Code, Pressed.Modifiers, QString(), Repeat);
+    QApplication::sendEvent(Target, &Press);
+    return true;
 }
 
 std::vector<std::string> AnswerErrorBoxes() {

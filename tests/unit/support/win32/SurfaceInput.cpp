@@ -47,6 +47,24 @@ BOOL CALLBACK AnswerIfBox(HWND Window, LPARAM) {
     return FALSE;
 }
 
+struct TWin32Key {
+    WPARAM Code;
+    bool Shift, Extended;
+};
+
+TWin32Key Win32Key(TKey Key) {
+    switch (Key) {
+        case TKey::Tab: return {VK_TAB, false, false};
+        case TKey::ShiftTab: return {VK_TAB, true, false};
+        case TKey::Space: return {VK_SPACE, false, false};
+        case TKey::Return: return {VK_RETURN, false, false};
+        case TKey::KeypadEnter: return {VK_RETURN, false, true};
+        case TKey::LetterA: return {'A', false, false};
+        case TKey::Escape: return {VK_ESCAPE, false, false};
+    }
+    return {0, false, false};
+}
+
 void CALLBACK LookForBox(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), AnswerIfBox, 0); }
 }  // namespace
 
@@ -55,6 +73,29 @@ void Send(platform::TForm& Form, TMouse Kind, TAt At, platform::TMouseButton But
 }
 
 void Leave(platform::TForm& Form) { SendMessageW(SurfaceOf(Form), WM_MOUSELEAVE, 0, 0); }
+
+// Posted, as the system queues a key: the loop's own handling of Tab sees it. Shift is held in
+// the thread's key state meanwhile, where GetKeyState reads it.
+bool PressKey(TKey Key, bool Repeat) {
+    const HWND Target = GetFocus();
+    if (!Target) return false;
+    const TWin32Key Pressed = Win32Key(Key);
+    BYTE Keys[256] = {};
+    GetKeyboardState(Keys);
+    const BYTE ShiftBefore = Keys[VK_SHIFT];
+    if (Pressed.Shift) Keys[VK_SHIFT] |= 0x80;
+    SetKeyboardState(Keys);
+    const UINT Scan = MapVirtualKeyW(static_cast<UINT>(Pressed.Code), MAPVK_VK_TO_VSC);
+    LPARAM Down = 1 | (static_cast<LPARAM>(Scan) << 16);
+    if (Pressed.Extended) Down |= LPARAM(1) << 24;
+    if (Repeat) Down |= LPARAM(1) << 30;
+    PostMessageW(Target, WM_KEYDOWN, Pressed.Code, Down);
+    PostMessageW(Target, WM_KEYUP, Pressed.Code, Down | (LPARAM(1) << 30) | (LPARAM(1) << 31));
+    platform::EventLoop().ProcessPending();
+    Keys[VK_SHIFT] = ShiftBefore;
+    SetKeyboardState(Keys);
+    return true;
+}
 
 std::vector<std::string> AnswerErrorBoxes() {
     std::vector<std::string> Texts;
