@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   libxcb-damage0-dev libxcb-xfixes0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols qt6-wayland
-  libpipewire-0.3-dev plasma-wayland-protocols qt6-base-private-dev libxcb-present-dev)
+  libpipewire-0.3-dev plasma-wayland-protocols qt6-base-private-dev libxcb-present-dev libxcb-render0-dev)
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs;
 # libglib2.0-bin: gsettings, through which the program reads GNOME's cursor blink timeout;
 # g++-mingw-w64-x86-64: MinGW, for the check that the public headers stand beside <windows.h>.

@@ -16,6 +16,7 @@ set(LINUX_ONLY_UNIT_TESTS
   WaylandScreen_test    # Wayland outputs
   WindowedControls_test # checks the controls' Qt widgets and the clipboard
   X11Damage_test        # the X server's Damage extension
+  X11Scaler_test        # the X server's RENDER scaling
 )
 # Single cases that hold on Linux's test platform alone, as GoogleTest filters.
 set(LINUX_ONLY_UNIT_CASES
