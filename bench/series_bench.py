@@ -32,8 +32,11 @@ whole screen filled anew). The change is made by paintroot (a test program of th
 after a shot's reading; the counters are read again once it is done, so what the change itself
 costs the X server is counted apart (printed as "change") and never as part of a shot.
 
+--scaling server,program runs each series twice, once with the X server scaling a whole read
+itself (RENDER) and once with the program scaling it, instead of once with the program's choice.
+
 Usage: series_bench.py BINARY [--shots N] [--scrot-runs N] [--modes 1920x1080x24,...]
-                               [--changes none,small,whole] [--folder DIR]
+                               [--changes none,small,whole] [--folder DIR] [--scaling auto,server,program]
 """
 import argparse
 import ctypes
@@ -68,6 +71,7 @@ IDLE_TARGET_MS = 0.1   # CPU per second of a focused, idle window once the curso
 IDLE_SECONDS = 10
 MEMORY_FILE_SYSTEMS = {"tmpfs", "ramfs"}
 CHANGES = "none,small,whole"
+SCALING_VARIABLE = "SCREENSHOT_X11_SCALING"
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 
@@ -426,6 +430,9 @@ def main():
     parser.add_argument("--modes", default=MODES)
     parser.add_argument("--changes", default=CHANGES, help="what changes between shots: none, small, whole")
     parser.add_argument("--folder", help="where the shots go (default /var/tmp); not tmpfs")
+    parser.add_argument("--scaling", default="auto",
+                        help="who scales a whole read on X11, each a series of its own: auto (the program's "
+                             "choice), server (RENDER), program")
     args = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)
     base = disk_folder(args.folder)
@@ -433,10 +440,17 @@ def main():
     for mode in args.modes.split(","):
         width, height, depth = (int(v) for v in mode.split("x"))
         for kind in args.changes.split(","):
-            with XServer(width, height, depth) as xserver:
-                both = series(xserver, mode, args.binary.resolve(), base, args.shots,
-                              ScreenChange(kind, xserver, paintroot))
-                peer_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
+            for scaling in args.scaling.split(","):
+                # The program reads it from the environment the X server's harness hands on.
+                if scaling == "auto":
+                    os.environ.pop(SCALING_VARIABLE, None)
+                else:
+                    print(f"== who scales a whole read: {scaling} ({SCALING_VARIABLE}={scaling})")
+                    os.environ[SCALING_VARIABLE] = scaling
+                with XServer(width, height, depth) as xserver:
+                    both = series(xserver, mode, args.binary.resolve(), base, args.shots,
+                                  ScreenChange(kind, xserver, paintroot))
+                    peer_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
 
 
 if __name__ == "__main__":
