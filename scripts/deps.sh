@@ -19,6 +19,7 @@ test_packages=(libgtest-dev libx11-dev libxt-dev g++-mingw-w64-x86-64 xvfb x11-x
   pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5 libglib2.0-bin
   fluxbox icewm i3-wm wmctrl qt6ct mutter)
 test_packages+=(libfuse3-dev fuse3)   # the saving tests' slow disk
+test_packages+=(xcompmgr)   # a compositing manager on X11, under which the X server scales the screen
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)

@@ -5,12 +5,13 @@ settles who scales; the log line says who did."""
 import subprocess
 
 import pytest
-from PIL import Image
+from PIL import Image, ImageChops
 
 from harness import XServer
+from lifetime import wait_for
 from pictures import noise, stretched
 from test_capture import CAPTURE, assert_same_pixels, capturedemo  # noqa: F401 (a fixture)
-from test_capture_changes import Captures, paintroot, rectangles  # noqa: F401 (a fixture)
+from test_capture_changes import Captures, feh_window, paintroot, rectangles  # noqa: F401 (a fixture)
 
 SERVER_SCALES = "the server scales the whole screen (RENDER)"
 PROGRAM_SCALES = "the program scales the whole screen"
@@ -98,3 +99,26 @@ def test_changes_after_the_servers_scaling_are_followed(capturedemo, paintroot, 
             change()
             assert_same_pixels(captures.take(), stretched(server.screenshot(), CAPTURE), 24)
         captures.close()
+
+
+def test_the_servers_scaling_under_a_compositing_manager(capturedemo, tmp_path):
+    # The windows drawn off screen and composited onto it: the server's picture of the root
+    # is what the screen shows, as a read of it is.
+    with XServer(3840, 2160) as server:
+        show_noise(server, 20)
+        compositor = server.start(["xcompmgr"], tmp_path)
+        app, _ = feh_window(server, tmp_path, "composited", (900, 700), (1500, 900), 21)
+        window = Image.open(tmp_path / "composited.png").convert("RGB")
+        wait_for("the composited window on the screen",
+                 lambda: ImageChops.difference(server.screenshot().crop((1500, 900, 2400, 1600)), window).getbbox()
+                 is None, 10)
+        on_server, by_server = capture_by(server, capturedemo, tmp_path, "server", "server.bmp")
+        _, by_program = capture_by(server, capturedemo, tmp_path, "program", "program.bmp")
+        screen = server.screenshot()
+        # Still running: it ends at once where it cannot composite.
+        assert compositor.returncode is None
+        app.close()
+        compositor.close()
+    assert SERVER_SCALES in on_server
+    assert by_server.read_bytes() == by_program.read_bytes()
+    assert_same_pixels(Image.open(by_server), stretched(screen, CAPTURE), 24)
