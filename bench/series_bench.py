@@ -117,13 +117,15 @@ class Counter:
         self.names = {tid: thread_name(pid, tid) for tid in self.last}
         self.first_ticks = tick_time(pid)
         self.ended = []   # names of the threads that ended, whose time after their last reading is lost
+        self.last_spent = {}   # ns by thread id in the last interval read
 
     def read(self):
         """ns spent since the last reading."""
         now = thread_times(self.pid)
         for tid in now.keys() - self.names.keys():
             self.names[tid] = thread_name(self.pid, tid)
-        spent = sum(t - self.last.get(tid, 0) for tid, t in now.items())
+        self.last_spent = {tid: t - self.last.get(tid, 0) for tid, t in now.items()}
+        spent = sum(self.last_spent.values())
         self.ended += [self.names.get(tid, str(tid)) for tid in self.last.keys() - now.keys()]
         self.last = now
         return spent
@@ -295,7 +297,7 @@ def series(xserver, mode, binary, base, shots, change):
             raise RuntimeError("the first shot came before the counters were first read")
         program_ticks_at_start = program.ticks_since_start()
         server_ticks_at_start = server.ticks_since_start()
-        per_shot, seen, names, memory, changes = [], [], [], [], []
+        per_shot, seen, names, memory, changes, threads = [], [], [], [], [], []
         for _ in range(shots):
             appeared = watch.next_file(PERIOD * 3)
             if appeared is None:
@@ -305,6 +307,7 @@ def series(xserver, mode, binary, base, shots, change):
             seen.append(when)
             time.sleep(max(0, when + HALF_PERIOD - time.monotonic()))
             per_shot.append((ms(program.read()), ms(server.read())))
+            threads.append(program.last_spent)
             memory.append(peak_memory_kib(window.app.pid))
             change.make()
             changes.append(ms(server.read()))
@@ -318,6 +321,7 @@ def series(xserver, mode, binary, base, shots, change):
         shutil.rmtree(folder, ignore_errors=True)
 
     print_shots(per_shot)
+    print_threads(program, threads[1:])
     if change.kind != "none":
         print(f"  change (paintroot's drawing, X server, not counted in any shot): {describe(changes)}")
     median = statistics.median(p + s for p, s in per_shot)
@@ -345,6 +349,18 @@ def print_shots(per_shot):
                           ("both", [p + s for p, s in per_shot])):
         print(f"  {label:9} {describe(values)}  first {values[0]:6.2f}  worst after it {max(values[1:]):6.2f}"
               "  all: " + " ".join(f"{v:.1f}" for v in values))
+
+
+def print_threads(counter, threads):
+    """The program's CPU per shot by thread (medians over the shots after the first)."""
+    if not threads:
+        return
+    medians = []
+    for tid in sorted({tid for spent in threads for tid in spent}):
+        median = statistics.median(ms(spent.get(tid, 0)) for spent in threads)
+        name = "main thread" if tid == counter.pid else counter.names.get(tid, str(tid))
+        medians.append(f"{name} {median:.2f}")
+    print("  program by thread, median ms after the first shot: " + ", ".join(medians))
 
 
 def print_period(seen, mtimes):

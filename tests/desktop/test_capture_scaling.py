@@ -38,6 +38,7 @@ def show_noise(server, seed):
     (3840, 2160, 24, True),
     (1920, 1080, 16, False),
     (3840, 2160, 16, True),
+    (3840, 2160, 15, True),   # a 16-bit pixel of which the server keeps 15 bits
 ])
 def test_the_servers_scaling_writes_the_programs_file(capturedemo, tmp_path, width, height, depth, server_chosen):
     with XServer(width, height, depth) as server:

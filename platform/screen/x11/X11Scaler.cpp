@@ -85,9 +85,10 @@ bool HasTransforms(xcb_connection_t* Connection) {
     return Version && (Version->major_version > 0 || Version->minor_version >= 6);
 }
 
-// A test pixel that tells its column and row apart from every neighbour's, within the depth.
+// A test pixel that tells its column and row apart from every neighbour's, within the depth
+// (15 bits of a 16-bit pixel are kept at depth 15).
 uint32_t PatternAt(int X, int Y, int BitsPerPixel) {
-    if (BitsPerPixel == 16) return uint32_t(X & 0xFF) | uint32_t(Y & 0xFF) << 8;
+    if (BitsPerPixel == 16) return uint32_t(X & 0xFF) | uint32_t(Y & 0x7F) << 8;
     return uint32_t(X & 0xFFF) | uint32_t(Y & 0xFFF) << 12;
 }
 
@@ -98,7 +99,7 @@ void StorePixel(uint8_t* At, uint32_t Value, int BitsPerPixel) { std::memcpy(At,
 uint32_t LoadPixel(const uint8_t* At, int BitsPerPixel) {
     uint32_t Value = 0;
     std::memcpy(&Value, At, size_t(BitsPerPixel / 8));
-    return BitsPerPixel == 16 ? Value & 0xFFFF : Value & 0xFFFFFF;
+    return BitsPerPixel == 16 ? Value & 0x7FFF : Value & 0xFFFFFF;
 }
 
 // The test pattern into Pixmap, in as many requests as the server's request size needs.

@@ -180,7 +180,8 @@ struct TX11ScreenSource::TConnection {
     TScaling Scaling = TScaling::Cheaper;
 
     // The server scales where it reads so much less than the whole area that this costs both
-    // sides less than the program's read and stretch (measured: bench/capture_bench).
+    // sides less than the program's read and stretch (measured: bench/series_bench.py
+    // --scaling server,program; 2160p holds 7.7 times 1200x900, 1080p 1.9 times).
     bool ScalesOnServer(const QRect& Area, const QSize& Size) const {
         if (Scaling == TScaling::Program || Size.width() > Area.width() || Size.height() > Area.height()) return false;
         if (Scaling == TScaling::Server) return true;
