@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -153,7 +154,8 @@ TX11Scaler::TX11Scaler(xcb_connection_t* Connection, xcb_window_t Root, int Dept
     if (!Columns || !Rows || !HasTransforms(Connection)) return;
     FColumns = *Columns;
     FRows = *Rows;
-    if (!Create(Root, Depth, BitsPerPixel)) Release(Connection);
+    FReady = Create(Root, Depth, BitsPerPixel);
+    if (!FReady) Release(Connection);
 }
 
 bool TX11Scaler::Create(xcb_window_t Root, int Depth, int BitsPerPixel) {
@@ -173,9 +175,14 @@ bool TX11Scaler::Create(xcb_window_t Root, int Depth, int BitsPerPixel) {
         xcb_render_set_picture_transform_checked(FConnection, FRootPicture, TransformOf(FColumns, FRows)),
         xcb_render_set_picture_filter_checked(FConnection, FRootPicture, sizeof Nearest - 1, Nearest, 0, nullptr),
     };
-    bool AllMade = true;
-    for (const xcb_void_cookie_t Request : Requests) AllMade = !Failed(FConnection, Request) && AllMade;
-    return AllMade && PicksTheStretchsPixels(Root, Depth, BitsPerPixel, Format);
+    bool Refused[std::size(Requests)];
+    for (size_t I = 0; I < std::size(Requests); ++I) Refused[I] = Failed(FConnection, Requests[I]);
+    // What was not made is not freed either: no error for the toolkit to report.
+    if (Refused[0]) FTarget = 0;
+    if (Refused[1]) FTargetPicture = 0;
+    if (Refused[2]) FRootPicture = 0;
+    if (std::find(std::begin(Refused), std::end(Refused), true) != std::end(Refused)) return false;
+    return PicksTheStretchsPixels(Root, Depth, BitsPerPixel, Format);
 }
 
 // A pattern as large as the root's part up to the area, scaled by the same transform, must
@@ -232,6 +239,7 @@ void TX11Scaler::Release(xcb_connection_t* Live) {
     }
     FRootPicture = FTargetPicture = 0;
     FTarget = 0;
+    FReady = false;
 }
 
 }  // namespace platform

@@ -37,7 +37,7 @@ public:
     TX11Scaler(const TX11Scaler&) = delete;
     TX11Scaler& operator=(const TX11Scaler&) = delete;
 
-    bool Ready() const { return FTarget != 0; }
+    bool Ready() const { return FReady; }
     bool Serves(const QRect& Area, const QSize& Size) const { return FArea == Area && FSize == Size; }
     QSize Size() const { return FSize; }
     // The scaled picture, drawn anew; the pixmap to read it from. The composite's error, if any,
@@ -59,6 +59,7 @@ private:
     uint32_t FRootPicture = 0;
     uint32_t FTargetPicture = 0;
     xcb_pixmap_t FTarget = 0;
+    bool FReady = false;
 };
 
 }  // namespace platform

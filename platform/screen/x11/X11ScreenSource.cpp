@@ -256,6 +256,7 @@ struct TX11ScreenSource::TConnection {
     // The changed rows of the mirrored area into their places in the segment, all requests sent
     // before the first answer is awaited.
     bool ReadBands(const std::vector<QRect>& Bands) {
+        if (Bands.empty()) return true;
         const int Stride = BytesPerLine(Mirrored.width());
         // After the server's scaling the segment holds only the scaled picture.
         const size_t Bytes = size_t(Stride) * size_t(Mirrored.height());
