@@ -32,8 +32,11 @@ whole screen filled anew). The change is made by paintroot (a test program of th
 after a shot's reading; the counters are read again once it is done, so what the change itself
 costs the X server is counted apart (printed as "change") and never as part of a shot.
 
+--scaling server,program runs each series twice, once with the X server scaling a whole read
+itself (RENDER) and once with the program scaling it, instead of once with the program's choice.
+
 Usage: series_bench.py BINARY [--shots N] [--scrot-runs N] [--modes 1920x1080x24,...]
-                               [--changes none,small,whole] [--folder DIR]
+                               [--changes none,small,whole] [--folder DIR] [--scaling auto,server,program]
 """
 import argparse
 import ctypes
@@ -68,6 +71,7 @@ IDLE_TARGET_MS = 0.1   # CPU per second of a focused, idle window once the curso
 IDLE_SECONDS = 10
 MEMORY_FILE_SYSTEMS = {"tmpfs", "ramfs"}
 CHANGES = "none,small,whole"
+SCALING_VARIABLE = "SCREENSHOT_X11_SCALING"
 TICKS_PER_SECOND = os.sysconf("SC_CLK_TCK")
 
 
@@ -113,13 +117,15 @@ class Counter:
         self.names = {tid: thread_name(pid, tid) for tid in self.last}
         self.first_ticks = tick_time(pid)
         self.ended = []   # names of the threads that ended, whose time after their last reading is lost
+        self.last_spent = {}   # ns by thread id in the last interval read
 
     def read(self):
         """ns spent since the last reading."""
         now = thread_times(self.pid)
         for tid in now.keys() - self.names.keys():
             self.names[tid] = thread_name(self.pid, tid)
-        spent = sum(t - self.last.get(tid, 0) for tid, t in now.items())
+        self.last_spent = {tid: t - self.last.get(tid, 0) for tid, t in now.items()}
+        spent = sum(self.last_spent.values())
         self.ended += [self.names.get(tid, str(tid)) for tid in self.last.keys() - now.keys()]
         self.last = now
         return spent
@@ -291,7 +297,7 @@ def series(xserver, mode, binary, base, shots, change):
             raise RuntimeError("the first shot came before the counters were first read")
         program_ticks_at_start = program.ticks_since_start()
         server_ticks_at_start = server.ticks_since_start()
-        per_shot, seen, names, memory, changes = [], [], [], [], []
+        per_shot, seen, names, memory, changes, threads = [], [], [], [], [], []
         for _ in range(shots):
             appeared = watch.next_file(PERIOD * 3)
             if appeared is None:
@@ -301,6 +307,7 @@ def series(xserver, mode, binary, base, shots, change):
             seen.append(when)
             time.sleep(max(0, when + HALF_PERIOD - time.monotonic()))
             per_shot.append((ms(program.read()), ms(server.read())))
+            threads.append(program.last_spent)
             memory.append(peak_memory_kib(window.app.pid))
             change.make()
             changes.append(ms(server.read()))
@@ -314,6 +321,7 @@ def series(xserver, mode, binary, base, shots, change):
         shutil.rmtree(folder, ignore_errors=True)
 
     print_shots(per_shot)
+    print_threads(program, threads[1:])
     if change.kind != "none":
         print(f"  change (paintroot's drawing, X server, not counted in any shot): {describe(changes)}")
     median = statistics.median(p + s for p, s in per_shot)
@@ -341,6 +349,18 @@ def print_shots(per_shot):
                           ("both", [p + s for p, s in per_shot])):
         print(f"  {label:9} {describe(values)}  first {values[0]:6.2f}  worst after it {max(values[1:]):6.2f}"
               "  all: " + " ".join(f"{v:.1f}" for v in values))
+
+
+def print_threads(counter, threads):
+    """The program's CPU per shot by thread (medians over the shots after the first)."""
+    if not threads:
+        return
+    medians = []
+    for tid in sorted({tid for spent in threads for tid in spent}):
+        median = statistics.median(ms(spent.get(tid, 0)) for spent in threads)
+        name = "main thread" if tid == counter.pid else counter.names.get(tid, str(tid))
+        medians.append(f"{name} {median:.2f}")
+    print("  program by thread, median ms after the first shot: " + ", ".join(medians))
 
 
 def print_period(seen, mtimes):
@@ -426,6 +446,9 @@ def main():
     parser.add_argument("--modes", default=MODES)
     parser.add_argument("--changes", default=CHANGES, help="what changes between shots: none, small, whole")
     parser.add_argument("--folder", help="where the shots go (default /var/tmp); not tmpfs")
+    parser.add_argument("--scaling", default="auto",
+                        help="who scales a whole read on X11, each a series of its own: auto (the program's "
+                             "choice), server (RENDER), program")
     args = parser.parse_args()
     sys.stdout.reconfigure(line_buffering=True)
     base = disk_folder(args.folder)
@@ -433,10 +456,17 @@ def main():
     for mode in args.modes.split(","):
         width, height, depth = (int(v) for v in mode.split("x"))
         for kind in args.changes.split(","):
-            with XServer(width, height, depth) as xserver:
-                both = series(xserver, mode, args.binary.resolve(), base, args.shots,
-                              ScreenChange(kind, xserver, paintroot))
-                peer_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
+            for scaling in args.scaling.split(","):
+                # The program reads it from the environment the X server's harness hands on.
+                if scaling == "auto":
+                    os.environ.pop(SCALING_VARIABLE, None)
+                else:
+                    print(f"== who scales a whole read: {scaling} ({SCALING_VARIABLE}={scaling})")
+                    os.environ[SCALING_VARIABLE] = scaling
+                with XServer(width, height, depth) as xserver:
+                    both = series(xserver, mode, args.binary.resolve(), base, args.shots,
+                                  ScreenChange(kind, xserver, paintroot))
+                    peer_figures(xserver, mode, base, args.scrot_runs, statistics.median(both))
 
 
 if __name__ == "__main__":

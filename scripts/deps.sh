@@ -8,7 +8,7 @@ set -euo pipefail
 run_packages=(cmake g++ make pkg-config qt6-base-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
   libxcb-damage0-dev libxcb-xfixes0-dev
   libjpeg-dev fonts-liberation2 libgl-dev libwayland-dev libwayland-bin wayland-protocols qt6-wayland
-  libpipewire-0.3-dev plasma-wayland-protocols qt6-base-private-dev libxcb-present-dev)
+  libpipewire-0.3-dev plasma-wayland-protocols qt6-base-private-dev libxcb-present-dev libxcb-render0-dev)
 # libx11-dev and libxt-dev: X11's headers, for the check that the class layer's names never meet theirs;
 # libglib2.0-bin: gsettings, through which the program reads GNOME's cursor blink timeout;
 # g++-mingw-w64-x86-64: MinGW, for the check that the public headers stand beside <windows.h>.
@@ -19,6 +19,7 @@ test_packages=(libgtest-dev libx11-dev libxt-dev g++-mingw-w64-x86-64 xvfb x11-x
   pipewire pipewire-bin wireplumber python3-dbus libgl1-mesa-dri kwin-wayland qtwayland5 libglib2.0-bin
   fluxbox icewm i3-wm wmctrl qt6ct mutter)
 test_packages+=(libfuse3-dev fuse3)   # the saving tests' slow disk
+test_packages+=(xcompmgr)   # a compositing manager on X11, under which the X server scales the screen
 # The Debian package: dependencies from the binary (dpkg-shlibdeps, file), then its checks.
 package_packages=(dpkg-dev file)
 package_check_packages=(lintian appstream desktop-file-utils)

@@ -42,6 +42,14 @@ public:
     // Area (within ReadableArea) in PixelLayout(), valid until the next Read.
     // Throws NoCanvasDrawing() when the screen cannot be read.
     virtual TPixelBuffer Read(const TRect& Area) = 0;
+    // Area scaled to Width x Height by nearest neighbour, each pixel the one StretchNearest
+    // picks, where the source can scale it for less than Read and the stretch cost; valid until
+    // the next read. ReadChanges then reads only the changed parts, into pixels of Area's size.
+    // False where it cannot or would not: Read then.
+    virtual bool ReadScaled(const TRect& Area, int Width, int Height, TPixelBuffer& Pixels) {
+        (void)Area, (void)Width, (void)Height, (void)Pixels;
+        return false;
+    }
     // Area read again where the source can tell what changed on the screen since its last read
     // of that same area: only the changed parts are read, into the pixels handed out then (now
     // Pixels), and Changed lists them in Area's coordinates (empty: nothing changed). False

@@ -109,6 +109,10 @@ public:
                 const TRect Clip = HasArea(DestClip) ? Intersection(Area, DestClip) : Area;
                 if (HasArea(Clip)) Stretch(Display, Pixels, InPixels, Dest, DestRect, Clip);
             }
+        } else if (const TRect D = DestRect.Normalized(); Readable == OnRoot &&
+                   Display.ReadScaled(Readable, D.Width(), D.Height(), Pixels)) {
+            // Scaled by the source as the stretch would: the rest is a copy.
+            Stretch(Display, Pixels, Rect(0, 0, D.Width(), D.Height()), Dest, DestRect, DestClip);
         } else {
             if (HasArea(Readable)) Pixels = Display.Read(Readable);
             else if (!Display.Connected()) throw NoCanvasDrawing();

@@ -27,10 +27,11 @@ def paintroot(build_dir):
 class Captures:
     """One capturedemo process, one bitmap: a capture per file name written to it."""
 
-    def __init__(self, server, capturedemo, folder, bits=()):
+    def __init__(self, server, capturedemo, folder, bits=(), env_extra=None):
         self.folder = folder
         self.count = 0
-        self.process = subprocess.Popen([str(capturedemo), "-", *bits], cwd=folder, env=server.env,
+        self.process = subprocess.Popen([str(capturedemo), "-", *bits], cwd=folder,
+                                        env=dict(server.env, **(env_extra or {})),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def take(self):

@@ -14,6 +14,7 @@ set(LINUX_ONLY_UNIT_TESTS
   WaylandScreen_test    # Wayland outputs
   PushButton_test       # the caption's colour through Qt's palette; Windows' themed push buttons draw it in the theme's
   X11Damage_test        # the X server's Damage extension
+  X11Scaler_test        # the X server's RENDER scaling
 )
 # Single cases that hold on Linux's test platform alone, as GoogleTest filters.
 set(LINUX_ONLY_UNIT_CASES

@@ -13,6 +13,7 @@
 #include "EventLoop.h"
 #include "ScreenConversions.h"
 #include "X11Damage.h"
+#include "X11Scaler.h"
 
 namespace platform {
 
@@ -99,6 +100,21 @@ std::optional<TPixelLayout> LayoutOf(int BitsPerPixel, const xcb_visualtype_t& V
     return std::nullopt;
 }
 
+// Who scales a whole read: SCREENSHOT_X11_SCALING=server or program settles it (to compare
+// the two); otherwise whichever costs less at the size.
+enum class TScaling { Cheaper, Server, Program };
+
+TScaling ScalingAsked() {
+    const char* Asked = std::getenv("SCREENSHOT_X11_SCALING");
+    if (!Asked) return TScaling::Cheaper;
+    if (std::string_view(Asked) == "server") return TScaling::Server;
+    if (std::string_view(Asked) == "program") return TScaling::Program;
+    return TScaling::Cheaper;
+}
+
+// The server scales where the area holds at least this many times the target's pixels.
+constexpr int64_t ServerScalingRatio = 4;
+
 // A System V segment the server writes shots into; marked for removal as soon as the server
 // has it, so nothing outlives the program however it ends.
 struct TSegment {
@@ -158,6 +174,51 @@ struct TX11ScreenSource::TConnection {
     // holds nothing whole).
     std::unique_ptr<TX11Damage> Damage;
     QRect Mirrored;
+    // The server's own scaling, for the area and size it was made for (not Ready where the
+    // server cannot do it as the stretch does), and who scales a whole read.
+    std::unique_ptr<TX11Scaler> Scaler;
+    TScaling Scaling = TScaling::Cheaper;
+
+    // The server scales where it reads so much less than the whole area that this costs both
+    // sides less than the program's read and stretch (measured: bench/series_bench.py
+    // --scaling server,program; 2160p holds 7.7 times 1200x900, 1080p 1.9 times).
+    bool ScalesOnServer(const QRect& Area, const QSize& Size) const {
+        if (Scaling == TScaling::Program || Size.width() > Area.width() || Size.height() > Area.height()) return false;
+        if (Scaling == TScaling::Server) return true;
+        return int64_t(Area.width()) * Area.height() >= ServerScalingRatio * int64_t(Size.width()) * Size.height();
+    }
+
+    // Area scaled to Size by the server, read from its pixmap; the area's changes followed from
+    // here on, as after a whole read.
+    bool ReadScaled(const QRect& Area, const QSize& Size, TPixelBuffer& Out) {
+        if (!Scaler || !Scaler->Serves(Area, Size)) {
+            if (Scaler) Scaler->Release(Connection);
+            Scaler = std::make_unique<TX11Scaler>(Connection, Root, Depth, BitsPerPixel, Area, Size);
+            LogScreen(Scaler->Ready() ? "X11: the server scales the whole screen (RENDER)"
+                                      : "X11: the program scales the whole screen");
+        }
+        if (!Scaler->Ready()) return false;
+        Mirrored = QRect();
+        if (!Damage) Damage = std::make_unique<TX11Damage>(Connection, Root);
+        (void)Damage->TakeChanges();   // all of them are in the picture that follows
+        const xcb_void_cookie_t Drawn = Scaler->Draw();
+        const QRect Whole(QPoint(0, 0), Size);
+        if (!(Shm ? ReadShared(Scaler->Target(), Whole, Out) : ReadPlain(Scaler->Target(), Whole, Out))) return false;
+        if (!Scaler->Succeeded(Drawn)) {
+            Scaler->Release(Connection);   // refused once: the program scales from now on
+            return false;
+        }
+        if (Damage->Available()) Mirrored = Area;
+        return true;
+    }
+
+    // Changes over most of the rows are read whole where the server scales, at less cost.
+    bool ScaledWholeIsCheaper(const QRect& Area, const std::vector<QRect>& Bands) const {
+        if (!Scaler || !Scaler->Ready() || !Scaler->Serves(Area, Scaler->Size())) return false;
+        int64_t Rows = 0;
+        for (const QRect& Band : Bands) Rows += Band.height();
+        return Rows * 4 >= int64_t(Area.height()) * 3;
+    }
 
     int BytesPerLine(int Width) const {
         const int64_t Bits = int64_t(Width) * BitsPerPixel;
@@ -165,7 +226,8 @@ struct TX11ScreenSource::TConnection {
     }
 
     // Through the kept segment; false when shared memory cannot serve (remote display, refused).
-    bool ReadShared(const QRect& Area, TPixelBuffer& Out) {
+    bool ReadShared(const QRect& Area, TPixelBuffer& Out) { return ReadShared(Root, Area, Out); }
+    bool ReadShared(xcb_drawable_t From, const QRect& Area, TPixelBuffer& Out) {
         const int Stride = BytesPerLine(Area.width());
         const size_t Bytes = size_t(Stride) * size_t(Area.height());
         if (Bytes > Segment.Size) {
@@ -174,7 +236,7 @@ struct TX11ScreenSource::TConnection {
         }
         const auto Reply =
             AwaitReply(xcb_shm_get_image_reply, Connection,
-                       xcb_shm_get_image(Connection, Root, int16_t(Area.x()), int16_t(Area.y()), uint16_t(Area.width()),
+                       xcb_shm_get_image(Connection, From, int16_t(Area.x()), int16_t(Area.y()), uint16_t(Area.width()),
                                          uint16_t(Area.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, Segment.Id, 0));
         if (!Reply) return false;
         Out = {Segment.Address, Stride, Area.width(), Area.height(), BitsPerPixel / 8};
@@ -194,7 +256,14 @@ struct TX11ScreenSource::TConnection {
     // The changed rows of the mirrored area into their places in the segment, all requests sent
     // before the first answer is awaited.
     bool ReadBands(const std::vector<QRect>& Bands) {
+        if (Bands.empty()) return true;
         const int Stride = BytesPerLine(Mirrored.width());
+        // After the server's scaling the segment holds only the scaled picture.
+        const size_t Bytes = size_t(Stride) * size_t(Mirrored.height());
+        if (Bytes > Segment.Size) {
+            Segment.Release(Connection);
+            if (!Segment.Create(Connection, Bytes)) return false;
+        }
         std::vector<xcb_shm_get_image_cookie_t> Requests;
         for (const QRect& Band : Bands) {
             const uint32_t Offset = uint32_t(Band.top() - Mirrored.top()) * uint32_t(Stride);
@@ -208,9 +277,10 @@ struct TX11ScreenSource::TConnection {
     }
 
     // A plain GetImage: the pixels travel through the socket.
-    bool ReadPlain(const QRect& Area, TPixelBuffer& Out) {
+    bool ReadPlain(const QRect& Area, TPixelBuffer& Out) { return ReadPlain(Root, Area, Out); }
+    bool ReadPlain(xcb_drawable_t From, const QRect& Area, TPixelBuffer& Out) {
         PlainReply = AwaitReply(xcb_get_image_reply, Connection,
-                                xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, Root, int16_t(Area.x()),
+                                xcb_get_image(Connection, XCB_IMAGE_FORMAT_Z_PIXMAP, From, int16_t(Area.x()),
                                               int16_t(Area.y()), uint16_t(Area.width()), uint16_t(Area.height()), ~0u));
         if (!PlainReply) return false;
         const int Stride = BytesPerLine(Area.width());
@@ -239,6 +309,7 @@ void TX11ScreenSource::Forget() {
     xcb_connection_t* Live = QtConnection() == FState->Connection ? FState->Connection : nullptr;
     FState->Segment.Release(Live);
     if (FState->Damage) FState->Damage->Release(Live);
+    if (FState->Scaler) FState->Scaler->Release(Live);
     FState.reset();
 }
 
@@ -267,6 +338,7 @@ TX11ScreenSource::TConnection* TX11ScreenSource::ConnectionState() {
     }
     FState->Monitors = HasMonitors(Connection);
     FState->Shm = HasShm(Connection);
+    FState->Scaling = ScalingAsked();
     // Shutdown hooks run while the toolkit's connection is still open: the last moment to detach.
     if (!FForgottenAtExit) {
         FForgottenAtExit = this;
@@ -394,7 +466,7 @@ bool TX11ScreenSource::ReadChanges(const TRect& Within, TPixelBuffer& Pixels, st
     if (!State || !State->Shm || State->Mirrored.isNull() || State->Mirrored != Area || !State->RootRect.contains(Area))
         return false;
     const std::vector<QRect> Bands = ChangedBands(State->Damage->TakeChanges(), Area);
-    if (!State->Damage->Available() || !State->ReadBands(Bands)) {
+    if (!State->Damage->Available() || State->ScaledWholeIsCheaper(Area, Bands) || !State->ReadBands(Bands)) {
         State->Mirrored = QRect();
         return false;
     }
@@ -403,6 +475,16 @@ bool TX11ScreenSource::ReadChanges(const TRect& Within, TPixelBuffer& Pixels, st
     Changed.clear();
     for (const QRect& Band : Bands) Changed.push_back(TRectOf(Band.translated(-Area.topLeft())));
     return true;
+}
+
+bool TX11ScreenSource::ReadScaled(const TRect& Within, int Width, int Height, TPixelBuffer& Pixels) {
+    const QRect Area = QRectOf(Within);
+    const QSize Size(Width, Height);
+    TConnection* State = ConnectionState();
+    if (!State || !State->Layout || State->Layout->TenBitChannels || Area.isEmpty() || Size.isEmpty() ||
+        !State->RootRect.contains(Area) || !State->ScalesOnServer(Area, Size))
+        return false;
+    return State->ReadScaled(Area, Size, Pixels);
 }
 
 }  // namespace platform

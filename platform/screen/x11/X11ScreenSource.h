@@ -29,6 +29,10 @@ public:
     // Through the kept shared memory and the server's record of changes (DAMAGE): the rows
     // that changed, as full-width bands.
     bool ReadChanges(const TRect& Area, TPixelBuffer& Pixels, std::vector<TRect>& Changed) override;
+    // Scaled by the X server (RENDER) where that costs less than Read and the stretch, and
+    // picks the stretch's pixels; the area's changes are followed from then on, and
+    // ReadChanges reads them at full size.
+    bool ReadScaled(const TRect& Area, int Width, int Height, TPixelBuffer& Pixels) override;
     std::string Name() const override { return "X11"; }
     // Whether the server is Xwayland, whose root cannot be read: the XWAYLAND extension, or
     // (Xwayland before 23 has none) RandR outputs named XWAYLAND0, XWAYLAND1, ...
