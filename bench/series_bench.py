@@ -380,11 +380,11 @@ def print_period(seen, mtimes):
 
 
 # One picture of the screen at 1200x900 by other programs, run as a person would from a shell:
-# scrot's own thumbnail; maim's picture scaled by ImageMagick's convert; ImageMagick's import.
+# scrot's own thumbnail (BMP, as the program writes); maim's picture scaled by ImageMagick's convert; ImageMagick's import.
 # Each is skipped where not installed. -sample and the point filter are ImageMagick's
 # nearest-neighbour scaling (import knows only the second).
 PEERS = {
-    "scrot": ("scrot", "scrot -t 1200x900 {out}.png"),
+    "scrot": ("scrot", "scrot -t 1200x900 {out}.bmp"),
     "maim": ("maim", "maim -f png | convert png:- -sample '1200x900!' bmp3:{out}.bmp"),
     "import": ("import", "import -window root -filter point -resize '1200x900!' bmp3:{out}.bmp"),
 }
