@@ -1,5 +1,7 @@
 #include "X11Damage.h"
 
+#include "XcbOwned.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -9,15 +11,6 @@
 namespace platform {
 
 namespace {
-struct TFree {
-    void operator()(void* P) const { std::free(P); }
-};
-
-template <typename Reply>
-std::unique_ptr<Reply, TFree> Owned(Reply* P) {
-    return std::unique_ptr<Reply, TFree>(P);
-}
-
 // Both extensions must be asked for their version before their first request.
 bool ExtensionsReady(xcb_connection_t* Connection) {
     const xcb_query_extension_reply_t* Damage = xcb_get_extension_data(Connection, &xcb_damage_id);

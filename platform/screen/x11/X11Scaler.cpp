@@ -1,5 +1,7 @@
 #include "X11Scaler.h"
 
+#include "XcbOwned.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,15 +14,6 @@
 namespace platform {
 
 namespace {
-struct TFree {
-    void operator()(void* P) const { std::free(P); }
-};
-
-template <typename Reply>
-std::unique_ptr<Reply, TFree> Owned(Reply* P) {
-    return std::unique_ptr<Reply, TFree>(P);
-}
-
 bool Failed(xcb_connection_t* Connection, xcb_void_cookie_t Request) {
     xcb_generic_error_t* Error = xcb_request_check(Connection, Request);
     std::free(Error);

@@ -10,6 +10,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include "CaptureFailure.h"
+#include "XcbOwned.h"
 #include "EventLoop.h"
 #include "ScreenConversions.h"
 #include "X11Damage.h"
@@ -19,12 +20,7 @@ namespace platform {
 
 namespace {
 template <typename T>
-struct TFreeDeleter {
-    void operator()(T* P) const { std::free(P); }
-};
-// xcb hands out replies and errors allocated with malloc.
-template <typename T>
-using TXcbPtr = std::unique_ptr<T, TFreeDeleter<T>>;
+using TXcbPtr = TXcbOwned<T>;
 
 // Waits for a reply; an error comes back here, not into Qt's event queue.
 template <typename Reply, typename Cookie>
