@@ -95,6 +95,11 @@ def test_a_stalled_compositor_still_gets_its_shot_soon(mutter, screenshot_bin, t
     window, _ = start_with_raised_button(mutter, screenshot_bin, tmp_path)
     # The screen shows the button pressed when the compositor stops: the raised look drawn at
     # the release never reaches the screen.
+    # The pointer comes in first: its entry has mutter redraw the whole frame, and a press
+    # drawn while mutter copies that drawing may never reach the screen (mutter repairs the
+    # window's damage after reading its pixels, so drawing in between is dropped).
+    mutter.xdotool("mousemove", *button_centre(window))
+    time.sleep(DOUBLE_CLICK_GAP)
     mutter.press(*button_centre(window))
     wait_until(lambda: look(button_on_screen(window)) == "pressed", 10, what="the button shown pressed")
     mutter.stop_compositor()
