@@ -76,8 +76,23 @@ void Leave(platform::TForm& Form) { SendMessageW(SurfaceOf(Form), WM_MOUSELEAVE,
 
 // Posted, as the system queues a key: the loop's own handling of Tab sees it. Shift is held in
 // the thread's key state meanwhile, where GetKeyState reads it.
+namespace {
+// Right after a form is shown the window manager may still be handing the X focus round:
+// Wine then reports no focus for a moment, and it comes back by itself.
+HWND FocusOnceSettled() {
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    HWND Focus = GetFocus();
+    while (!Focus && std::chrono::steady_clock::now() < Deadline) {
+        platform::EventLoop().ProcessPending();
+        Sleep(5);
+        Focus = GetFocus();
+    }
+    return Focus;
+}
+}  // namespace
+
 bool PressKey(TKey Key, bool Repeat) {
-    const HWND Target = GetFocus();
+    const HWND Target = FocusOnceSettled();
     if (!Target) return false;
     const TWin32Key Pressed = Win32Key(Key);
     BYTE Keys[256] = {};
