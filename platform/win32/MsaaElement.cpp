@@ -120,16 +120,7 @@ HRESULT TMsaaElement::accNavigate(long, VARIANT, VARIANT* End) {
     return FClient.Shows(&FControl) ? S_FALSE : RPC_E_DISCONNECTED;
 }
 
-HRESULT TMsaaElement::accHitTest(long X, long Y, VARIANT* Child) {
-    if (!Child) return E_POINTER;
-    VariantInit(Child);
-    long Left = 0, Top = 0, Width = 0, Height = 0;
-    const HRESULT Placed = accLocation(&Left, &Top, &Width, &Height, ChildVariant(CHILDID_SELF));
-    if (FAILED(Placed)) return Placed;
-    if (X < Left || Y < Top || X >= Left + Width || Y >= Top + Height) return S_FALSE;
-    *Child = ChildVariant(CHILDID_SELF);
-    return S_OK;
-}
+HRESULT TMsaaElement::accHitTest(long X, long Y, VARIANT* Child) { return HitTestSelf(*this, X, Y, Child); }
 
 HRESULT TMsaaElement::accDoDefaultAction(VARIANT Child) {
     VARIANT OnClient;

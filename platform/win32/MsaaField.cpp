@@ -160,16 +160,7 @@ HRESULT TMsaaField::accNavigate(long, VARIANT, VARIANT* End) {
     return Window() ? S_FALSE : RPC_E_DISCONNECTED;
 }
 
-HRESULT TMsaaField::accHitTest(long X, long Y, VARIANT* Child) {
-    if (!Child) return E_POINTER;
-    VariantInit(Child);
-    long Left = 0, Top = 0, Width = 0, Height = 0;
-    const HRESULT Placed = accLocation(&Left, &Top, &Width, &Height, ChildVariant(CHILDID_SELF));
-    if (FAILED(Placed)) return Placed;
-    if (X < Left || Y < Top || X >= Left + Width || Y >= Top + Height) return S_FALSE;
-    *Child = ChildVariant(CHILDID_SELF);
-    return S_OK;
-}
+HRESULT TMsaaField::accHitTest(long X, long Y, VARIANT* Child) { return HitTestSelf(*this, X, Y, Child); }
 
 HRESULT TMsaaField::accDoDefaultAction(VARIANT) { return DISP_E_MEMBERNOTFOUND; }
 

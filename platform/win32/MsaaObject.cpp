@@ -81,6 +81,17 @@ VARIANT ChildVariant(long Id) {
     return Value;
 }
 
+HRESULT HitTestSelf(IAccessible& Object, long X, long Y, VARIANT* Child) {
+    if (!Child) return E_POINTER;
+    VariantInit(Child);
+    long Left = 0, Top = 0, Width = 0, Height = 0;
+    const HRESULT Placed = Object.accLocation(&Left, &Top, &Width, &Height, ChildVariant(CHILDID_SELF));
+    if (FAILED(Placed)) return Placed;
+    if (X < Left || Y < Top || X >= Left + Width || Y >= Top + Height) return S_FALSE;
+    *Child = ChildVariant(CHILDID_SELF);
+    return S_OK;
+}
+
 void JoinApartmentOnce() {
     static const HRESULT Joined = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     (void)Joined;

@@ -45,6 +45,9 @@ bool ChildIdOf(const VARIANT& Child, long& Id);
 HRESULT ReturnString(const std::wstring& Text, BSTR* Result);
 // Child Id as a VARIANT of the child's number (CHILDID_SELF for the object itself).
 VARIANT ChildVariant(long Id);
+// A point on an object without children of its own: the object itself where it is inside
+// the object's place on screen, S_FALSE where it is not.
+HRESULT HitTestSelf(IAccessible& Object, long X, long Y, VARIANT* Child);
 // A reader's calls come over COM: the window's thread joins a single-threaded apartment the
 // first time one asks, so they arrive as messages on that thread and nowhere else.
 void JoinApartmentOnce();
