@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <xcb/damage.h>
 #include <xcb/xfixes.h>
 
@@ -42,34 +43,58 @@ TX11Damage::TX11Damage(xcb_connection_t* Connection, xcb_window_t Root) : FConne
     FDamage = Damage;
 }
 
-std::vector<QRect> TX11Damage::TakeChanges() {
-    if (!Available()) return {};
+void TX11Damage::AskChanges() {
+    if (!Available()) return;
+    // Each answer is read before the next subtract refills the region: requests go in order.
     xcb_damage_subtract(FConnection, FDamage, XCB_NONE, FRegion);
-    xcb_generic_error_t* Error = nullptr;
-    const auto Reply = Owned(xcb_xfixes_fetch_region_reply(FConnection, xcb_xfixes_fetch_region(FConnection, FRegion), &Error));
-    if (!Reply) {
-        std::free(Error);
-        Release(FConnection);
-        return {};
-    }
-    const xcb_rectangle_t* Rectangles = xcb_xfixes_fetch_region_rectangles(Reply.get());
-    const int Count = xcb_xfixes_fetch_region_rectangles_length(Reply.get());
+    FAsked.push_back(xcb_xfixes_fetch_region(FConnection, FRegion).sequence);
+}
+
+std::vector<QRect> TX11Damage::TakeChanges() {
+    if (FAsked.empty()) AskChanges();
     std::vector<QRect> Changes;
-    Changes.reserve(size_t(Count));
-    for (int I = 0; I < Count; ++I) {
-        const xcb_rectangle_t& R = Rectangles[I];
-        Changes.emplace_back(R.x, R.y, R.width, R.height);
+    for (const unsigned Sequence : std::exchange(FAsked, {})) {
+        if (!Available()) {
+            xcb_discard_reply(FConnection, Sequence);
+            continue;
+        }
+        xcb_generic_error_t* Error = nullptr;
+        const auto Reply = Owned(xcb_xfixes_fetch_region_reply(FConnection, {Sequence}, &Error));
+        if (!Reply) {
+            std::free(Error);
+            Release(FConnection);
+            continue;
+        }
+        const xcb_rectangle_t* Rectangles = xcb_xfixes_fetch_region_rectangles(Reply.get());
+        const int Count = xcb_xfixes_fetch_region_rectangles_length(Reply.get());
+        for (int I = 0; I < Count; ++I) {
+            const xcb_rectangle_t& R = Rectangles[I];
+            Changes.emplace_back(R.x, R.y, R.width, R.height);
+        }
     }
+    if (!Available()) return {};
     return Changes;
+}
+
+void TX11Damage::ForgetChanges() {
+    if (!Available()) return;
+    DropAnswers();
+    xcb_damage_subtract(FConnection, FDamage, XCB_NONE, XCB_NONE);
+}
+
+void TX11Damage::DropAnswers() {
+    for (const unsigned Sequence : std::exchange(FAsked, {})) xcb_discard_reply(FConnection, Sequence);
 }
 
 void TX11Damage::Release(xcb_connection_t* Live) {
     if (!Available()) return;
     if (Live == FConnection) {
+        DropAnswers();
         xcb_damage_destroy(FConnection, FDamage);
         xcb_xfixes_destroy_region(FConnection, FRegion);
         xcb_flush(FConnection);
     }
+    FAsked.clear();
     FDamage = FRegion = 0;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/randr.h>
@@ -196,7 +197,7 @@ struct TX11ScreenSource::TConnection {
         if (!Scaler->Ready()) return false;
         Mirrored = QRect();
         if (!Damage) Damage = std::make_unique<TX11Damage>(Connection, Root);
-        (void)Damage->TakeChanges();   // all of them are in the picture that follows
+        Damage->ForgetChanges();   // all of them are in the picture that follows
         const xcb_void_cookie_t Drawn = Scaler->Draw();
         const QRect Whole(QPoint(0, 0), Size);
         if (!(Shm ? ReadShared(Scaler->Target(), Whole, Out) : ReadPlain(Scaler->Target(), Whole, Out))) return false;
@@ -243,7 +244,7 @@ struct TX11ScreenSource::TConnection {
     bool ReadWhole(const QRect& Area, TPixelBuffer& Out) {
         Mirrored = QRect();
         if (!Damage) Damage = std::make_unique<TX11Damage>(Connection, Root);
-        (void)Damage->TakeChanges();   // all of them are in the read that follows
+        Damage->ForgetChanges();   // all of them are in the read that follows
         if (!ReadShared(Area, Out)) return false;
         if (Damage->Available()) Mirrored = Area;
         return true;
@@ -345,6 +346,8 @@ TX11ScreenSource::TConnection* TX11ScreenSource::ConnectionState() {
 
 bool TX11ScreenSource::Connected() { return ConnectionState() != nullptr; }
 
+void TX11ScreenSource::BeginShot(TEventOrigin) { FShotBegun = true; }
+
 TRect TX11ScreenSource::ReadableArea() {
     const TConnection* State = ConnectionState();
     return State ? TRectOf(State->RootRect) : TRect{};
@@ -357,6 +360,8 @@ QRect TX11ScreenSource::PrimaryArea() {
     if (!State) return {};
     // Both requests go out before either answer is awaited: one round trip. The root's size
     // is asked for too, as a RandR resize changes it after start-up.
+    // A shot reads what changed since the last one next: that question goes out with them.
+    if (std::exchange(FShotBegun, false) && State->Damage && !State->Mirrored.isNull()) State->Damage->AskChanges();
     const xcb_get_geometry_cookie_t Geometry = xcb_get_geometry(State->Connection, State->Root);
     xcb_randr_get_monitors_cookie_t Monitors{};
     if (State->Monitors) Monitors = xcb_randr_get_monitors(State->Connection, State->Root, 1);

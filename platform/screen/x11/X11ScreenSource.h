@@ -19,7 +19,10 @@ public:
     // False without an X server (Qt's offscreen platform, no application object).
     bool Connected() override;
     // The RandR primary monitor, else the first monitor, else the root: one query per call.
+    // The first after BeginShot also asks what changed on the screen since the last read,
+    // for ReadChanges: one round trip for both.
     TRect PrimaryMonitor() override;
+    void BeginShot(TEventOrigin Origin) override;
     // The whole root window, at 0, 0.
     TRect ReadableArea() override;
     TPixelFormat PixelFormat() override;
@@ -49,6 +52,7 @@ private:
     // The source whose shared memory goes before Qt's connection closes.
     static TX11ScreenSource* FForgottenAtExit;
     std::unique_ptr<TConnection> FState;
+    bool FShotBegun = false;
 };
 
 }  // namespace platform
