@@ -50,6 +50,18 @@ void BenchStretch(const char* Label, TPixelFormat Format) {
     std::printf("stretch 1920x1080 -> 1200x900, %s: median %.3f ms over %d runs\n", Label, Ms, Runs);
 }
 
+// The X server's scaled picture into the capture: the screen's 32-bit pixels, size for size.
+void BenchScaledCopy() {
+    const TPixelStore Source = Screen(pf32bit, 1200, 900);
+    TPixelStore Capture(1200, 900, pf24bit);
+    TPixelBuffer To = Capture.Pixels();
+    // As a shot hands them over: raw pixels, converted on the way.
+    const double Ms = MedianMilliseconds([&] {
+        StretchNearest(Source.PixelsForReading(), Rect(0, 0, 1200, 900), To, Rect(0, 0, 1200, 900), TRect{});
+    });
+    std::printf("copy 1200x900 32-bit -> 24-bit (a scaled picture): median %.3f ms over %d runs\n", Ms, Runs);
+}
+
 void BenchSave() {
     TBitmap Capture;
     Capture.SetPixelFormat(pf24bit);
@@ -73,6 +85,7 @@ int main(int argc, char** argv) {
     BenchStretch("24-bit", pf24bit);
     BenchStretch("32-bit", pf32bit);
     BenchStretch("16-bit", pf16bit);
+    BenchScaledCopy();
     BenchSave();
     return 0;
 }
