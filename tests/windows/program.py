@@ -56,7 +56,10 @@ class WineProgram(MainWindow):
 
     def wait_file(self, name, timeout=10):
         path = self.folder / name
-        wait_until(lambda: path.exists() and not temporaries(self.folder), timeout, what=name)
+        try:
+            wait_until(lambda: path.exists() and not temporaries(self.folder), timeout, what=name)
+        except AssertionError as missing:
+            raise AssertionError(f"{missing}; the folder holds {files_in(self.folder)}") from None
         return path
 
 

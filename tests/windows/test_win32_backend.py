@@ -208,7 +208,9 @@ def test_icon_read_from_xpm_is_the_windows_icon(probe):
 def test_delayed_call_comes_on_time(probe):
     app = probe()
     waited = float(app.wait_line("delayed ").split()[1])
-    assert 250 <= waited <= 265, waited
+    # The timer keeps its due time on a coarser clock than the performance counter: against
+    # the counter it may end a fraction of a millisecond early.
+    assert 249 <= waited <= 265, waited
 
 
 def test_tick_that_opens_a_box_is_not_run_again_inside_it(probe):
