@@ -92,7 +92,18 @@ SectionEnd
 Section "Uninstall"
   Delete "$INSTDIR\screenshot.exe"
   Delete "$INSTDIR\LICENSE.txt"
-  Delete "$INSTDIR\uninstall.exe"
+  ; This runs from a copy of the uninstaller, which the first one started and may still be
+  ; ending (or a virus scanner may be reading it): its file goes once it is let go, within 10 s.
+  StrCpy $0 0
+  ${Do}
+    ClearErrors
+    Delete "$INSTDIR\uninstall.exe"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    IntOp $0 $0 + 1
+    Sleep 100
+  ${LoopUntil} $0 >= 100
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${APP_RU}.lnk"
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"

@@ -17,7 +17,7 @@ from pathlib import Path
 import pytest
 from PIL import Image
 
-from wine_harness import WinePrefix, XServer, build_dir
+from wine_harness import WinePrefix, XServer, build_dir, windows_program
 
 ROOT = Path(__file__).resolve().parent.parent.parent
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Screenshot"
@@ -249,6 +249,24 @@ def test_current_user_install_and_uninstall(package, machine):
     machine.uninstall("HKCU")
     assert not folder.exists() and not shortcut.exists()
     assert machine.registry("HKCU") is None and machine.registry("HKLM") is None
+
+
+def test_uninstall_waits_for_its_own_file_to_be_let_go(package, machine):
+    """The uninstaller runs from a copy of itself; its own file may still be held for a moment
+    (the first copy still ending, a virus scanner reading it). The uninstall waits for it and
+    still leaves nothing behind."""
+    _, setup, _ = package
+    machine.install(setup, "/CurrentUser")
+    folder_windows = rf"C:\users\{USER}\AppData\Local\Programs\Screenshot"
+    holder = machine.wine.start(windows_program("hold_file"), folder_windows + r"\uninstall.exe", "1500",
+                                cwd=machine.drive)
+    deadline = time.monotonic() + 30
+    while "held" not in holder.stdout:
+        assert holder.returncode is None and time.monotonic() < deadline, holder.stderr
+        time.sleep(0.05)
+    machine.uninstall("HKCU")
+    assert not machine.unix(folder_windows).exists()
+    assert machine.wine.wait_exit(holder) == 0
 
 
 def test_second_install_upgrades_in_place(package, machine):
