@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 #include "Buttons.h"
-#include "DemoForm.h"
+#include "DemoFormTest.h"
 #include "EventLoop.h"
 #include "ExtCtrls.h"
 #include "FormWindow.h"
@@ -21,18 +21,12 @@ using namespace platform;
 
 namespace {
 
-class DemoForm : public ::testing::Test {
+class DemoForm : public TDemoFormTest {
 protected:
-    void SetUp() override {
-        Form = std::make_unique<TDemoForm>(nullptr);
-        Form->LoadFromDescription();
-    }
-    void TearDown() override { surface::AnswerErrorBoxes(); }
     void ClickSurface(surface::TAt At) {
         surface::Send(*Form, surface::TMouse::Press, At, mbLeft, true);
         surface::Send(*Form, surface::TMouse::Release, At, mbLeft, false);
     }
-    std::unique_ptr<TDemoForm> Form;
 };
 
 TEST_F(DemoForm, DescriptionSetsTheWindowAndWiresTheHandlers) {

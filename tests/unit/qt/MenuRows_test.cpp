@@ -4,7 +4,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <memory>
-#include "DemoForm.h"
+#include "DemoFormTest.h"
 #include "LayerAccess.h"
 #include "SurfaceInput.h"
 #include "Widgets.h"
@@ -14,15 +14,9 @@ using namespace platform;
 
 namespace {
 
-class DemoForm : public ::testing::Test {
+class DemoForm : public TDemoFormTest {
 protected:
-    void SetUp() override {
-        Form = std::make_unique<TDemoForm>(nullptr);
-        Form->LoadFromDescription();
-    }
-    void TearDown() override { surface::AnswerErrorBoxes(); }
     QWidget* Frame() { return QtWindow(*Form).Frame.get(); }
-    std::unique_ptr<TDemoForm> Form;
 };
 
 // A bar too wide for its window goes on to a second row, below the first and above the client
