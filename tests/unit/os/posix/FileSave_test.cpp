@@ -14,11 +14,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <thread>
 
 #include "FileSave.h"
 #include "PageBuffer.h"
@@ -375,14 +379,26 @@ TEST_F(FileSave, AFifoIsWrittenWhenReadAndRefusedWithoutWaitingWhenNot) {
     const int Reader = ::open(Fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(Reader, 0);
     ::fcntl(Reader, F_SETFL, 0);
-    auto Read = std::async(std::launch::async, [Reader] {
+    std::atomic<bool> Saved{false};
+    auto Read = std::async(std::launch::async, [Reader, &Saved] {
         String Got;
         char Chunk[4096];
-        for (ssize_t N; (N = ::read(Reader, Chunk, sizeof Chunk)) > 0;) Got.append(Chunk, size_t(N));
+        for (;;) {
+            const ssize_t N = ::read(Reader, Chunk, sizeof Chunk);
+            if (N > 0) {
+                Got.append(Chunk, size_t(N));
+                continue;
+            }
+            if (N < 0 && errno != EINTR) break;
+            // End of file also before the save's writer comes: only the one after it counts.
+            if (Saved) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         ::close(Reader);
         return Got;
     });
     EXPECT_EQ(Outcome(Fifo), "saved");
+    Saved = true;
     EXPECT_EQ(Read.get(), String(NewBytes.begin(), NewBytes.end()));
 
     const fs::path Shared = Folder / "shared";
