@@ -130,6 +130,8 @@ def test_a_failing_menu_command_shows_the_error_box_and_the_program_goes_on(desk
     assert box != demo.wid
     desktop.key("Return")
     wait_until(lambda: not visible_windows(desktop, APP_TITLE), what="the error box to close")
+    # The next click comes a moment after the box has gone, as a person's does.
+    time.sleep(0.3)
     desktop.click(*demo.at(TILE))
     demo.said("tile 1")
     # "Файл" opens its submenu; its only item, "Выход", closes the main form.
